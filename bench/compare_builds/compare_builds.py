@@ -60,8 +60,10 @@ import time
 
 from scipy import stats
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))
-from units import bytes_from_kib  # noqa: E402  (shared with figures.py)
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
+from common.counted_work import CHECKED  # noqa: E402
+from common.machine import cpu_name  # noqa: E402
+from common.units import bytes_from_kib  # noqa: E402
 
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
@@ -92,9 +94,8 @@ SORTS = {
 # What line 4 shows of the second time minus the first.
 LINE_4 = {"corvel": "line 4", "dunmark": "line 4 shows its size"}
 
-# The counts set beside the times, as the work_counts check names them.
-COUNTED = {"instructions": "instructions", "mispredicted": "mispredicted",
-           "d1_misses": "D1 misses"}
+# The counts set beside the times, those the work_counts check holds.
+COUNTED = {key: label.removesuffix(" branches") for key, label in CHECKED.items()}
 
 
 class Failure(Exception):
@@ -258,17 +259,6 @@ def run_program(binary):
     report = run.stdout.decode("gbk")
     times = [int(re.search(r"(-?\d+)\D*$", line).group(1)) for line in report.splitlines()[1:3]]
     return Run(times, report, wall, peak_bytes)
-
-
-def cpu_name():
-    """'<model name> (family F, model M)', from /proc/cpuinfo where there is one."""
-    try:
-        text = pathlib.Path("/proc/cpuinfo").read_text()
-    except OSError:
-        return "unknown CPU"
-    fields = dict(re.findall(r"^(model name|cpu family|model)\s*:\s*(.*)$", text, re.M))
-    return (f"{fields.get('model name', 'unknown CPU')} "
-            f"(family {fields.get('cpu family', '?')}, model {fields.get('model', '?')})")
 
 
 def describe(program, first, second):

@@ -2,20 +2,16 @@
 """compare_builds.py: the verdict on paired times, and --commits end to end on
 a repository whose programs are stand-ins that report at once."""
 
-import os
 import pathlib
-import json
-import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
-from compare_builds import FAILED, NO_SPREAD, Change, change, describe, too_slow
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
+from common import stand_ins  # noqa: E402
+from compare_builds import FAILED, NO_SPREAD, Change, change, describe, too_slow  # noqa: E402
 
 HERE = pathlib.Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE.parent / "figures"))
-import figures  # noqa: E402
 
 # before and after, a pair per round; the ratio and its interval, rounded; the word.
 CASES = [([100, 100, 100], [100, 100, 100], (1.0, 1.0, 1.0), NO_SPREAD),
@@ -57,40 +53,12 @@ class Verdict(unittest.TestCase):
                              + difference["ties"], len(first))
 
 
-# Each commit sets how long the stand-ins' second sort takes.
-PROJECT = """cmake_minimum_required(VERSION 3.25)
-project(stand_ins NONE)
-set(SECOND_MS {})
-foreach(program corvel dunmark)
-  configure_file(stand_in_report.sh.in ${{program}}/${{program}} @ONLY)
-  add_custom_target(${{program}})
-endforeach()
-"""
-
-
 class Commits(unittest.TestCase):
     def setUp(self):
-        self.repo = pathlib.Path(tempfile.mkdtemp())
-        self.addCleanup(shutil.rmtree, self.repo)
-        shutil.copy(HERE / "stand_in_report.sh.in", self.repo)
-        (self.repo / ".gitignore").write_text("/build/\n")
-        (self.repo / "CMakePresets.json").write_text(
-            '{"version": 6, "configurePresets": [{"name": "release", "generator": "Ninja", '
-            '"binaryDir": "${sourceDir}/build/${presetName}"}]}')
-        self.git("init", "-q")
-        for text in (PROJECT.format(1100), PROJECT.format(2200)):
-            self.commit(text)
-
-    def git(self, *args):
-        env = {**os.environ, "GIT_AUTHOR_NAME": "t", "GIT_AUTHOR_EMAIL": "t@localhost",
-               "GIT_COMMITTER_NAME": "t", "GIT_COMMITTER_EMAIL": "t@localhost"}
-        return subprocess.run(["git", *args], cwd=self.repo, env=env, check=True,
-                              capture_output=True, text=True).stdout.strip()
-
-    def commit(self, text):
-        (self.repo / "CMakeLists.txt").write_text(text)
-        self.git("add", "-A")
-        self.git("commit", "-qm", "next")
+        self.project = stand_ins.Repository(1100, 2200)
+        self.addCleanup(self.project.remove)
+        self.repo, self.git, self.commit = (self.project.path, self.project.git,
+                                            self.project.commit)
 
     def compare(self, *args, cwd=None):
         return subprocess.run([str(HERE / "compare_builds.py"), "--runs", "3", *args],
@@ -108,32 +76,10 @@ class Commits(unittest.TestCase):
         same = self.compare("--commits", "HEAD,HEAD", "--fail-slower", "5")
         self.assertEqual(same.returncode, 0, same.stderr)
         self.assertNotIn("checking out", same.stderr)  # the build folder is reused
-        (self.repo / "CMakeLists.txt").write_text(PROJECT.format(4400))
+        (self.repo / "CMakeLists.txt").write_text(stand_ins.PROJECT.format(4400))
         self.assertRegex(self.compare("--commits", "HEAD").stdout,
                          r"\(HEAD\) -> the working tree\n(.|\n)*recursive quicksort: "
                          r"2\d{3} -> 4\d{3} ms, .*: slower")
-
-    def test_its_json_feeds_every_figure_that_reads_it(self):
-        """The contract with figures.py, in seconds rather than after a record."""
-        found = {}
-        for step, args in [("slowdown", ["--commits", "HEAD~1,HEAD", "--fail-slower", "5"]),
-                           ("programs", ["--build-dir", str(self.repo / "build/commits" / self.git(
-                               "rev-parse", "--short", "HEAD") / "build")])]:
-            out = self.repo / "build" / f"{step}.json"
-            run = self.compare(*args, "--json", str(out))
-            self.assertIn(run.returncode, (0, 1), run.stderr)
-            found[step] = json.loads(out.read_text())
-        data = {"context": {"cpu": "A CPU", "family": "1", "model": "2", "compiler": "GNU",
-                            "date": "2026-12-10", "commit": "abc1234",
-                            "caches": {"L1d": "32 KiB", "L2": "1 MiB"}},
-                "candidates": found["slowdown"], **found}
-        rendered = figures.Figures(data, {"sorts": {}}, {"a-machine": data})
-        for call in ["sample_reports", "output programs", "verdict corvel", "run_spread",
-                     "outside_sorts dunmark", "wall_and_memory", "run_table", "output slowdown",
-                     "candidates_table", "compared_ratio slowdown dunmark_recursive_quicksort",
-                     "machines_table", "machines_ratios_table"]:
-            with self.subTest(call):
-                self.assertTrue(rendered.render(call))
 
     def test_the_sides_take_turns_at_running_first(self):
         run = self.compare("--commits", "HEAD~1,HEAD", "--programs", "corvel")

@@ -5,16 +5,27 @@ comparison across machines, and what a record does with a machine's file."""
 
 import json
 import pathlib
+import subprocess
+import sys
 import tempfile
 import unittest
 
-import figures
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
+import markers  # noqa: E402
+import record  # noqa: E402
+import results  # noqa: E402
+from common import stand_ins  # noqa: E402
+from common.machine import machine_name  # noqa: E402
+from vocabulary import Figures  # noqa: E402
+
+COMPARE_BUILDS = pathlib.Path(__file__).resolve().parents[1] / "compare_builds" / "compare_builds.py"
+HAS_SCIPY = subprocess.run(["/usr/bin/python3", "-c", "import scipy"]).returncode == 0
 
 COUNTS = {"StackQuick": {"data": "dunmark", "work": 200, "instructions": 2930,
                          "mispredicted": 10, "d1_misses": 8}}
 BASELINE = {"sorts": COUNTS}
 DATA = {"context": {"cpu": "A CPU", "family": "25", "model": "17", "cores": 2,
-                    "commit": "abc1234", "counts_digest": figures.counts_digest(COUNTS)},
+                    "commit": "abc1234", "counts_digest": results.counts_digest(COUNTS)},
         "counts": COUNTS,
         "seconds": {"programs": 262, "full_run": 2390},
         "programs": {"output": ["corvel, 10 runs:", "  verdict: the list was slower"]}}
@@ -47,13 +58,13 @@ def check(text, files=None, baseline=BASELINE, sources=None):
         doc.write_text(text)
         for name, source in (sources or {}).items():
             (root / name).write_text(source)
-        return figures.check(files or {"docs-machine": DATA}, baseline, [doc], root,
+        return markers.check(files or {"docs-machine": DATA}, baseline, [doc], root,
                              "docs-machine")
 
 
-class Figures(unittest.TestCase):
+class Rendering(unittest.TestCase):
     def test_a_small_results_file_renders_into_a_document(self):
-        rendered = figures.render_text(DOC, figures.Figures(DATA, BASELINE))
+        rendered = markers.render_text(DOC, Figures(DATA, BASELINE))
         self.assertEqual(rendered, RENDERED)
         self.assertEqual(check(rendered), [])
 
@@ -69,23 +80,23 @@ class Figures(unittest.TestCase):
                 (("fig per_unit StackQuick", "fig per_unit NoSuchSort"),
                  "doc.md:2: per_unit NoSuchSort instructions 1 failed: KeyError")]:
             with self.subTest(says):
-                problems = check(figures.render_text(DOC, figures.Figures(DATA, BASELINE))
+                problems = check(markers.render_text(DOC, Figures(DATA, BASELINE))
                                  .replace(*edit))
                 self.assertTrue(problems and says in problems[0], problems)
 
     def test_work_other_than_the_baselines_fails_and_names_the_cause(self):
-        rendered = figures.render_text(DOC, figures.Figures(DATA, BASELINE))
+        rendered = markers.render_text(DOC, Figures(DATA, BASELINE))
         moved = {"StackQuick": {**COUNTS["StackQuick"], "instructions": 2960}}
         for files, says in [
                 ({**DATA, "counts": moved}, "its counts digest is not that of the counts"),
                 ({**DATA, "counts": moved, "context": {
-                    **DATA["context"], "counts_digest": figures.counts_digest(moved)}},
+                    **DATA["context"], "counts_digest": results.counts_digest(moved)}},
                  "it timed other work than the baseline's: StackQuick instructions 2,960 "
                  "against the baseline's 2,930"),
                 ({**DATA, "counts": None}, "it holds no counted work")]:
             problems = check(rendered, {"docs-machine": files})
             self.assertIn(says, problems[0])
-            self.assertIn(figures.MEASURE, problems[0])
+            self.assertIn(results.MEASURE, problems[0])
 
     def test_a_time_typed_into_a_source_fails(self):
         typed = "(about " "17 s on the " "Intel Xeon)"  # split, or this line would be found
@@ -105,7 +116,7 @@ def machine_file(cpu, family, commit, counts=COUNTS, cases=None):
     return {"context": {"cpu": cpu, "family": family, "model": "1", "compiler": "GNU 12.2.0",
                         "date": "2026-12-10", "commit": commit,
                         "caches": {"L1d": "64 KiB (2 instances)", "L2": "2 MiB (2 instances)"},
-                        "counts_digest": figures.counts_digest(counts)},
+                        "counts_digest": results.counts_digest(counts)},
             "counts": counts,
             "programs": {"programs": {"corvel": program([4000], [7000], 1, 2),
                                       "dunmark": program([2800], [2790], -23, 12)}},
@@ -125,7 +136,7 @@ TABLE_DOC = "<!-- fig machines_table -->\n<!-- /fig -->\n"
 
 class AcrossMachines(unittest.TestCase):
     def setUp(self):
-        self.figures = figures.Figures(MACHINES["zen"], BASELINE, MACHINES)
+        self.figures = Figures(MACHINES["zen"], BASELINE, MACHINES)
 
     def test_a_row_per_machine_in_order_and_the_stale_one_marked(self):
         rows = [line for line in self.figures.machines_table().splitlines()
@@ -143,7 +154,7 @@ class AcrossMachines(unittest.TestCase):
 
     def test_only_the_docs_machine_fails_the_check_and_a_hand_edit_does(self):
         files = {**MACHINES, "docs-machine": machine_file("AMD EPYC", "26", "ddd4444")}
-        rendered = figures.render_text(TABLE_DOC, figures.Figures({}, BASELINE, files))
+        rendered = markers.render_text(TABLE_DOC, Figures({}, BASELINE, files))
         self.assertEqual(check(rendered, files), [])  # xeon-old is marked, not failed
         self.assertIn("is not what the results files render",
                       check(rendered.replace("2800, 2790", "2800, 2780"), files)[0])
@@ -153,9 +164,9 @@ class AcrossMachines(unittest.TestCase):
     def test_a_machine_is_named_by_its_cpu_and_a_record_replaces_its_own_file(self):
         context = {"cpu": "Intel(R) Xeon(R) Platinum 8375C CPU @ 2.90GHz", "family": "6",
                    "model": "106"}
-        self.assertEqual(figures.machine_name(context), "intel-xeon-platinum-8375c-f6-m106")
-        self.assertEqual(figures.machine_name({"cpu": "AMD EPYC", "family": "25",
-                                               "model": "17"}), figures.DOCS_MACHINE)
+        self.assertEqual(machine_name(context), "intel-xeon-platinum-8375c-f6-m106")
+        self.assertEqual(machine_name({"cpu": "AMD EPYC", "family": "25",
+                                               "model": "17"}), results.DOCS_MACHINE)
         full = {"context": {"commit": "aaa", "record": "full", "compiler": "GNU"},
                 "seconds": {"counts": 1}, "complete": False}
         # what is in the file, what the record is, and what it does.
@@ -167,7 +178,7 @@ class AcrossMachines(unittest.TestCase):
                 context = {"commit": commit, "record": "short" if short else "full",
                            "compiler": "GNU"}
                 try:
-                    data = figures.starting_data(kept, context, short)
+                    data = results.starting_data(kept, context, short)
                     found = "resumes" if data is kept else "starts"
                 except SystemExit:
                     found = "refuses"
@@ -187,10 +198,46 @@ class FullRun(unittest.TestCase):
                                   "median", 2), aggregate("Q/Random/8", "min", 1),
                                   aggregate("Q/Descending/8", "median", 9),
                                   aggregate("Q/DunmarkData/9", "median", 3)]}
-        cases = figures.reduced(results)["cases"]
+        cases = record.reduced(results)["cases"]
         self.assertEqual(sorted(cases), ["Q/DunmarkData/9", "Q/Random/8"])
         self.assertEqual(cases["Q/Random/8"]["ms"], [2, 1, 4])
         self.assertEqual(cases["Q/Random/8"]["counters"], {"pivot_comparisons": 7.0})
+
+
+
+@unittest.skipUnless(HAS_SCIPY, "compare_builds.py needs SciPy for /usr/bin/python3")
+class CompareBuildsJson(unittest.TestCase):
+    """compare_builds.py's JSON, from stand-ins that report at once, through
+    every figure that reads it: the contract in seconds rather than after a
+    record. Needs SciPy for /usr/bin/python3, as compare_builds.py does."""
+
+    def compare(self, project, *args):
+        run = subprocess.run([str(COMPARE_BUILDS), "--runs", "3", *args], cwd=project.path,
+                             capture_output=True, text=True)
+        self.assertIn(run.returncode, (0, 1), run.stderr)
+
+    def test_feeds_every_figure_that_reads_it(self):
+        project = stand_ins.Repository(1100, 2200)
+        self.addCleanup(project.remove)
+        found = {}
+        for step, args in [("slowdown", ["--commits", "HEAD~1,HEAD", "--fail-slower", "5"]),
+                           ("programs", ["--build-dir",
+                                         str(project.path / "build/commits" / project.short()
+                                             / "build")])]:
+            out = project.path / "build" / f"{step}.json"
+            self.compare(project, *args, "--json", str(out))
+            found[step] = json.loads(out.read_text())
+        data = {"context": {"cpu": "A CPU", "family": "1", "model": "2", "compiler": "GNU",
+                            "date": "2026-12-10", "commit": "abc1234",
+                            "caches": {"L1d": "32 KiB", "L2": "1 MiB"}},
+                "candidates": found["slowdown"], **found}
+        rendered = Figures(data, {"sorts": {}}, {"a-machine": data})
+        for call in ["sample_reports", "output programs", "verdict corvel", "run_spread",
+                     "outside_sorts dunmark", "wall_and_memory", "run_table", "output slowdown",
+                     "candidates_table", "compared_ratio slowdown dunmark_recursive_quicksort",
+                     "machines_table", "machines_ratios_table"]:
+            with self.subTest(call):
+                self.assertTrue(rendered.render(call))
 
 
 if __name__ == "__main__":

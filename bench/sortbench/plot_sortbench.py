@@ -28,14 +28,12 @@ import collections
 import dataclasses
 import json
 import pathlib
-import subprocess
 import sys
 import tempfile
 
-# Colours given to the sorts in the order sortbench lists them, the strong
-# ones first, again from the first where there are more sorts.
-PALETTE = ("#1f77b4", "#ff7f0e", "#d62728", "#2ca02c", "#9467bd", "#17becf", "#8c564b",
-           "#e377c2", "#7f7f7f", "#bcbd22", "#aec7e8", "#98df8a", "#ff9896", "#c5b0d5")
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
+from common import gnuplot  # noqa: E402
+
 BYTES_PER_ELEMENT = {"ints": 4, "nodes": 32}
 
 
@@ -56,8 +54,8 @@ class Catalogue:
                                                                    "program_data")))
 
     def colour(self, name):
-        names = [sort["name"] for sort in self.sorts]
-        return PALETTE[names.index(name) % len(PALETTE)]
+        """A colour by the sort's place in sortbench's list."""
+        return gnuplot.colour([sort["name"] for sort in self.sorts].index(name))
 
     def style(self, sort):
         """Solid and thick for the project's sorts, dashed and thin for the baselines."""
@@ -201,7 +199,7 @@ def render(target, width, height, body):
                 else f"svg size {width},{height} dynamic")
     script = [f"set terminal {terminal}", f"set output '{target}'", "set logscale xy",
               "set format xy '10^{%L}'", "set grid", "set xlabel 'elements'"] + body
-    subprocess.run(["gnuplot"], input="\n".join(script), text=True, check=True)
+    gnuplot.run(script)
 
 
 def main():

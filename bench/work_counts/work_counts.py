@@ -28,6 +28,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
+from common.counted_work import CHECKED, TOLERANCE  # noqa: E402
+
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
 BASELINE = HERE / "baseline.json"
@@ -43,12 +46,6 @@ CALLGRIND = ["valgrind", "--tool=callgrind", "--collect-atstart=no",
              "--branch-sim=yes", "--cache-sim=yes", "--I1=32768,8,64",
              "--D1=32768,8,64", "--LL=1048576,16,64"]
 
-# Counts that the same binary repeats exactly; the margin lets a change
-# elsewhere move the program's stack or heap by a line or two.
-TOLERANCE = 0.01
-CHECKED = {"instructions": "instructions",
-           "mispredicted": "mispredicted branches",
-           "d1_misses": "D1 misses"}
 COUNTS = ["instructions", "branches", "mispredicted", "d1_misses", "ll_misses"]
 
 

@@ -1,0 +1,251 @@
+"""The record: every measurement the docs quote (the full record) or what the
+comparison across CPUs shows (the short one), made on the machine at hand at
+a clean checkout, step by step into the machine's results file."""
+
+import datetime
+import json
+import os
+import pathlib
+import re
+import resource
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from common.counted_work import moved
+from common.machine import machine, machine_name
+from results import BASELINE, RESULTS, ROOT, counts_digest, progress, starting_data
+from text import duration
+
+HERE = pathlib.Path(__file__).resolve().parent
+COMPARE_BUILDS = ROOT / "bench" / "compare_builds" / "compare_builds.py"
+SORTBENCH_SCRIPTS = ROOT / "bench" / "sortbench"
+
+# The builds that the docs compare: the default first, each other against it.
+CANDIDATES = "gcc-O2-lto,gcc-O2,gcc-O3-lto"
+# A slowdown to show what comparing two commits says, made from HEAD.
+SLOWDOWN = HERE / "branchy_partition.patch"
+SLOWDOWN_COMMIT = "Put the partition loop's branch back"
+
+# Limits on the address space under which each program cannot start its
+# work, so that its own check says what it needs.
+TOO_LITTLE_MEMORY = {"corvel": 8000000, "dunmark": 500000000}
+
+# The short record's cases: the quicksorts against the library's at 10^7
+# on dunmark's data, and the bubble sorts and their branch-free twins at a
+# size whose list fits a 32 KiB L1d, one whose list fits a 1 MiB L2, and
+# corvel's own.
+SHORT_QUICK = ["StackQuick", "RecursiveQuick", "StdSort", "PdqSortBranchless"]
+SHORT_BUBBLE = ["ArrayBubble", "ListBubble", "ArrayBubbleBranchless", "ListBubbleBranchless"]
+SHORT_FILTER = (f"^(({'|'.join(SHORT_QUICK)})/DunmarkData/10000000|"
+                f"({'|'.join(SHORT_BUBBLE)})/(Random/(1024|16384)|CorvelData/100000))/")
+
+
+def git(*args, cwd=ROOT):
+    return subprocess.run(["git", *args], cwd=cwd, check=True, capture_output=True,
+                          text=True).stdout.strip()
+
+
+def compare_builds(*args, expect_slower=False):
+    """What compare_builds.py finds, as data. Status 1 (slower) is taken
+    only where `expect_slower` and every sort was compared."""
+    with tempfile.NamedTemporaryFile("r", suffix=".json") as out:
+        run = subprocess.run([str(COMPARE_BUILDS), *args, "--json", out.name], cwd=ROOT,
+                             stdout=subprocess.DEVNULL)
+        found = json.loads(out.read() or "{}")
+    complete = found.get("status") == run.returncode and all(
+        "ratio" in sort for c in found.get("comparisons", []) for sort in c["sorts"].values())
+    if run.returncode == 0 or (run.returncode == 1 and expect_slower and complete):
+        return found
+    sys.exit(f"figures: compare_builds.py {' '.join(args)} exited with status "
+             f"{run.returncode}{'' if complete else ', its results incomplete'}")
+
+
+def slowdown_commit():
+    """A commit of HEAD with SLOWDOWN applied, made in a worktree of its own
+    and removed with it; the commit stays for compare_builds to check out."""
+    with tempfile.TemporaryDirectory() as scratch:
+        tree = pathlib.Path(scratch) / "slowdown"
+        git("worktree", "add", "--detach", str(tree), "HEAD")
+        try:
+            git("apply", str(SLOWDOWN), cwd=tree)
+            git("-c", "user.name=figures", "-c", "user.email=figures@localhost", "commit",
+                "-qam", SLOWDOWN_COMMIT, cwd=tree)
+            return git("rev-parse", "HEAD", cwd=tree)
+        finally:
+            git("worktree", "remove", "--force", str(tree))
+
+
+def sortbench(binary, out, *args):
+    """A sortbench run into `out`, on one core where there are two, and its summary."""
+    pinned = ["taskset", "-c", "1"] if shutil.which("taskset") and os.cpu_count() > 1 else []
+    subprocess.run([*pinned, str(binary), *args, f"--benchmark_out={out}"], check=True,
+                   stdout=subprocess.DEVNULL)
+    return subprocess.run([sys.executable, str(SORTBENCH_SCRIPTS / "summarize_sortbench.py"),
+                           str(out)], check=True, capture_output=True, text=True).stdout
+
+
+def reduced(results, shapes=None):
+    """Of a sortbench run, what the docs quote: each case on random input and
+    on the programs' data (or on `shapes`), its time in ms and per element in
+    ns as [median, fastest, slowest], and its counters' medians."""
+    context = results["context"]
+    kept = shapes or [json.loads(context["shapes"])[0]] + json.loads(context["program_data"])
+    cases = {}
+    for run in results["benchmarks"]:
+        sort, shape, size = run["run_name"].split("/")[:3]
+        statistic = run.get("aggregate_name")
+        if shape not in kept or statistic not in ("median", "min", "max"):
+            continue
+        case = cases.setdefault(f"{sort}/{shape}/{size}", {"ms": [0, 0, 0], "ns": [0, 0, 0]})
+        slot = ("median", "min", "max").index(statistic)
+        case["ms"][slot] = run["real_time"]
+        case["ns"][slot] = run["per_element"] * 1e9
+        if statistic == "median":
+            case["counters"] = {key: value for key, value in run.items()
+                                if key not in ("per_element", "real_time", "cpu_time")
+                                and isinstance(value, (int, float)) and not
+                                key.startswith(("repetition", "iterations", "threads",
+                                                "family_index", "per_family"))}
+    return {"context": {key: context[key] for key in ("sorts", "shapes", "program_data")},
+            "cases": cases}
+
+
+def counted_work(build):
+    """Each sort's work as Callgrind counts it for the build that is timed,
+    and a line on how it stands against the baseline."""
+    program = build / "bench" / "work_counts" / "work_counts"
+    run = subprocess.run([sys.executable, str(HERE.parent / "work_counts" / "work_counts.py"),
+                          "--program", str(program), "--json"], capture_output=True, text=True,
+                         check=True)
+    counts = json.loads(run.stdout)["sorts"]
+    moved_counts = moved(counts, json.loads(BASELINE.read_text()))
+    if moved_counts:
+        progress("the build that is timed does other work than the baseline records: "
+                 + "; ".join(moved_counts) + ". Its figures will be marked as of other work")
+    return counts
+
+
+def too_little_memory(build):
+    """What each program says, in its own words, under an address space too small for it."""
+    said = {}
+    for program, limit in TOO_LITTLE_MEMORY.items():
+        run = subprocess.run([str(build / program / program)], capture_output=True,
+                             preexec_fn=lambda limit=limit: resource.setrlimit(
+                                 resource.RLIMIT_AS, (limit, limit)))
+        message = run.stderr.decode("gbk").strip()
+        if run.returncode == 0 or not re.search(r"\d+ MB$", message):
+            sys.exit(f"figures: {program} under a limit of {limit} bytes did not refuse with "
+                     f"its need: status {run.returncode}, {message!r}")
+        said[program] = message
+    return said
+
+
+def missing_tools(build, short):
+    """The tools a record needs that this machine lacks, a phrase each."""
+    sortbench_binary = build / "bench" / "sortbench" / "sortbench"
+    needs = {"gnuplot (apt-get install gnuplot-nox)": shutil.which("gnuplot"),
+             "Valgrind (apt-get install valgrind)": shutil.which("valgrind"),
+             "GNU time (apt-get install time)": pathlib.Path("/usr/bin/time").exists(),
+             "SciPy for /usr/bin/python3 (apt-get install python3-scipy)":
+                 subprocess.run(["/usr/bin/python3", "-c", "import scipy"],
+                                capture_output=True).returncode == 0,
+             f"sortbench in {build} (apt-get install libbenchmark-dev, then build)":
+                 sortbench_binary.exists(),
+             f"work_counts in {build} (apt-get install valgrind, then configure again)":
+                 (build / "bench" / "work_counts" / "work_counts").exists()}
+    if sortbench_binary.exists():
+        listed = subprocess.run([str(sortbench_binary), "--benchmark_list_tests"],
+                                capture_output=True, text=True).stdout
+        needs["sortbench with pdqsort.h (apt-get install pdqsort-dev, then configure "
+              "again)"] = "PdqSortBranchless/" in listed
+    if short:
+        needs.pop(next(name for name in needs if name.startswith("gnuplot")))
+    return [name for name, present in needs.items() if not present]
+
+
+def record_steps(build, short):
+    """(name, what, how) of each step of a record, in order."""
+    binary = build / "bench" / "sortbench" / "sortbench"
+    counts = ("counts", "each sort's work in this build, under Callgrind (work_counts.py)",
+              lambda: counted_work(build))
+    if short:
+        return [counts,
+                ("programs", "both programs 5 times, interleaved (compare_builds.py --runs 5)",
+                 lambda: compare_builds("--runs", "5", "--build-dir", str(build))),
+                ("short_run", "sortbench: the quicksorts at 10^7, the bubble sorts at three "
+                              "sizes, 3 repetitions, on one core",
+                 lambda: short_run(binary))]
+    full = build / "bench" / "figures" / "sortbench_full.json"
+
+    def slowdown():
+        slow = slowdown_commit()
+        return compare_builds("--commits", f"HEAD,{slow}", "--programs", "dunmark", "--runs",
+                              "3", "--fail-slower", "5", expect_slower=True)
+
+    def full_run():
+        full.parent.mkdir(parents=True, exist_ok=True)
+        summary = sortbench(binary, full)
+        plots = [str(ROOT / "docs" / name) for name in ("sortbench.svg", "sortbench_work.svg")]
+        subprocess.run([sys.executable, str(SORTBENCH_SCRIPTS / "plot_sortbench.py"),
+                        str(full), *plots], check=True, stdout=subprocess.DEVNULL)
+        return {"summary": summary, **reduced(json.loads(full.read_text()))}
+
+    def quick_look():
+        with tempfile.TemporaryDirectory() as scratch:
+            return {"summary": sortbench(binary, pathlib.Path(scratch) / "quick.json",
+                                         "--quick")}
+
+    return [counts,
+            ("limits", "what each program says under too small a memory limit",
+             lambda: too_little_memory(build)),
+            ("programs", "both programs 10 times, interleaved (compare_builds.py --runs 10)",
+             lambda: compare_builds("--runs", "10", "--build-dir", str(build))),
+            ("candidates", f"three builds, 3 rounds ({CANDIDATES})",
+             lambda: compare_builds("--runs", "3", "--candidates", CANDIDATES)),
+            ("slowdown", f"HEAD against HEAD with {SLOWDOWN.name} (compare_builds.py --commits)",
+             slowdown),
+            ("quick_look", "sortbench's quick look (sortbench --quick)", quick_look),
+            ("full_run", f"sortbench's full run, on one core, into {full}", full_run)]
+
+
+def short_run(binary):
+    with tempfile.TemporaryDirectory() as scratch:
+        out = pathlib.Path(scratch) / "short.json"
+        sortbench(binary, out, f"--benchmark_filter={SHORT_FILTER}",
+                  "--benchmark_repetitions=3")
+        return reduced(json.loads(out.read_text()), ["Random", "CorvelData", "DunmarkData"])
+
+
+def measure(build, compiler, short, results=RESULTS):
+    """Every measurement a record makes, into this machine's file."""
+    missing = missing_tools(build, short)
+    if missing:
+        sys.exit("figures: this machine lacks what the record needs: " + ", ".join(missing))
+    if git("status", "--porcelain"):
+        sys.exit("figures: the checkout has uncommitted changes: the figures name the commit "
+                 "they were measured at, so commit first")
+    kind = "short" if short else "full"
+    context = {**machine(), "compiler": compiler, "commit": git("rev-parse", "--short", "HEAD"),
+               "date": datetime.date.today().isoformat(), "record": kind}
+    path = results / f"{machine_name(context)}.json"
+    data = starting_data(json.loads(path.read_text()) if path.exists() else None, context, short)
+    results.mkdir(parents=True, exist_ok=True)
+    started = time.monotonic() - sum(data["seconds"].values())
+    for name, what, run in record_steps(build, short):
+        if name in data["seconds"]:
+            continue
+        progress(f"{what} ...")
+        start = time.monotonic()
+        data[name] = run()
+        data["seconds"][name] = round(time.monotonic() - start)
+        if name == "counts":
+            data["context"]["counts_digest"] = counts_digest(data["counts"])
+        path.write_text(json.dumps(data, indent=1) + "\n")
+    data["seconds"]["all"] = round(time.monotonic() - started)
+    data["complete"] = True
+    path.write_text(json.dumps(data, indent=1) + "\n")
+    shown = path.relative_to(ROOT) if path.is_relative_to(ROOT) else path
+    progress(f"wrote {shown} in {duration(data['seconds']['all'])}")

@@ -1,0 +1,266 @@
+"""The vocabulary of figures that the docs' markers call: class Figures,
+each method one figure rendered from the results files."""
+
+import json
+import re
+import statistics
+
+import across_cpus
+from common.units import megabytes
+from record import SHORT_BUBBLE
+from results import DOCS_MACHINE
+from text import cache, code, duration, number, table, with_range
+
+
+class Unknown(Exception):
+    """A figure that no method of Figures renders."""
+
+
+class Figures:
+    """Each figure the docs quote, rendered from the docs' machine's file
+    (`data`), from every machine's file for the comparison across machines,
+    and, for counts, from the counted-work baseline, which the check holds
+    to the counts the times were measured with. `<!-- fig NAME ARGS -->`
+    calls the method NAME with ARGS, the sorts, shapes and sizes the doc
+    speaks of."""
+
+    def __init__(self, data, baseline, machines=None):
+        self.data = data
+        self.baseline = baseline
+        self.counts = baseline["sorts"]
+        self.machines = machines or {}
+
+    def render(self, call):
+        name, *args = call.split()
+        method = getattr(type(self), name, None)
+        if name.startswith("_") or name == "render" or not callable(method):
+            raise Unknown(call)
+        value = method(self, *args)
+        return f"\n{value}\n" if "\n" in value or value.startswith(("|", "```")) else value
+
+    def _program(self, name):
+        return self.data["programs"]["programs"][name]
+
+    def _case(self, sort, shape, size):
+        return self.data["full_run"]["cases"][f"{sort}/{shape}/{size}"]
+
+    def _field(self, sort, shape, size, field):
+        """A case's median time in ms, or the median of one of its counters."""
+        case = self._case(sort, shape, size)
+        return case["ms"][0] if field == "ms" else case["counters"][field]
+
+    def _per_unit(self, counts, sort, key):
+        return counts[sort][key] / counts[sort]["work"]
+
+    def _comparison(self, step, other=None):
+        return next(c for c in self.data[step]["comparisons"] if other in (None, c["other"]))
+
+    # The machine, and how long each measurement took.
+
+    def machine(self):
+        c = self.data["context"]
+        return (f"an `{c['cpu']}` as `lscpu` names it (family {c['family']}, model "
+                f"{c['model']}, {c['cores']} cores, shared), at commit `{c['commit']}`")
+
+    def machine_and_build(self):
+        c = self.data["context"]
+        return (f"an `{c['cpu']}` as `lscpu` names it (family {c['family']}, model "
+                f"{c['model']}; {c['cores']} cores shared with other work; "
+                f"{self.cache('L1d')} L1d and {self.cache('L2')} L2 per core), {c['compiler']}, "
+                f"the default Release build, at commit `{c['commit']}` on {c['date']}")
+
+    def cache(self, level):
+        return cache(self.data["context"], level)
+
+    def results_file(self):
+        return f"`docs/results/{DOCS_MACHINE}.json`"
+
+    def duration(self, step):
+        return duration(self.data["seconds"][step])
+
+    # The programs, run ten times by compare_builds.py.
+
+    def sample_reports(self):
+        return code((self._program("corvel")["report"] + self._program("dunmark")["report"])
+                    .splitlines())
+
+    def output(self, step):
+        return code(self.data[step]["output"])
+
+    def verdict(self, program):
+        return self._program(program)["verdict"]
+
+    def run_spread(self):
+        """How far apart each sort's fastest and slowest run lie, as a share of its median."""
+        spreads = [(max(t) - min(t)) / statistics.median(t) * 100 for p in ("corvel", "dunmark")
+                   for t in (self._program(p)["first"], self._program(p)["second"])]
+        return f"{min(spreads):.0f} to {max(spreads):.0f}%"
+
+    def outside_sorts(self, program):
+        """The range of the time a program's runs spent outside its two sorts."""
+        p = self._program(program)
+        outside = [wall - (a + b) / 1000 for wall, a, b in
+                   zip(p["wall_seconds"], p["first"], p["second"])]
+        if max(outside) < 1:
+            return f"{min(outside) * 1000:.0f} to {max(outside) * 1000:.0f} ms"
+        return f"{min(outside):.2f} to {max(outside):.2f} s"
+
+    def wall_and_memory(self):
+        return table(["program", "wall time", "peak resident memory"],
+                     [[p, with_range(self._program(p)["wall_seconds"], "s", 1),
+                       self._peak(self._program(p))]
+                      for p in ("corvel", "dunmark")])
+
+    @staticmethod
+    def _peak(program):
+        return f"{number(megabytes(max(program['peak_bytes'])))} MB"
+
+    def need(self, program):
+        """What a program says it needs, in its own message, as '816 MB'."""
+        return re.search(r"(\d+ MB)$", self.data["limits"][program]).group(1)
+
+    def run_table(self):
+        rows = []
+        for program in ("corvel", "dunmark"):
+            p = self._program(program)
+            rows.append([program] + [f"{name}: {with_range(times)}" for name, times in
+                                     zip(p["sorts"], (p["first"], p["second"]))]
+                        + [with_range(p["wall_seconds"], "s", 1),
+                           self._peak(p)])
+        return table(["program", "line 2", "line 3", "wall time", "peak memory"], rows)
+
+    # Counted work: the baseline's, and that of the builds compare_builds.py compared.
+
+    def per_unit(self, sort, key, digits="3"):
+        return number(self._per_unit(self.counts, sort, key), digits)
+
+    def per_unit_ratio(self, sort, other, key):
+        return number(self._per_unit(self.counts, sort, key)
+                      / self._per_unit(self.counts, other, key))
+
+    def more(self, sort, other, key):
+        """By how much `sort`'s total count exceeds `other`'s, in per cent."""
+        return f"{(self.counts[sort][key] / self.counts[other][key] - 1) * 100:.1f}%"
+
+    def millions(self, sort, key):
+        return f"{self.counts[sort][key] / 1e6:.1f}"
+
+    def compared_per_unit(self, step, side, sort, key, digits="3"):
+        """A count per unit of work of a build that compare_builds.py compared:
+        `before` or `after` in the step's first comparison, or the build named."""
+        if side in ("before", "after"):
+            counts = self._comparison(step)["counts"][side]
+        else:
+            counts = self._comparison(step, side)["counts"]["after"]
+        return number(self._per_unit(counts, sort, key), digits)
+
+    def compared_count_ratio(self, step, sort, key, other=None):
+        counts = self._comparison(step, other)["counts"]
+        return number(counts["after"][sort][key] / counts["before"][sort][key])
+
+    def compared_ratio(self, step, sort, other=None):
+        """The ratio after/before of a sort's time, the sort named as
+        compare_builds.py names it with underscores for its spaces:
+        dunmark_stack_quicksort."""
+        return number(self._comparison(step, other)["sorts"][sort.replace("_", " ")]["ratio"])
+
+    def candidates_table(self):
+        """Each build's medians, then each other build's against the first."""
+        comparisons = self.data["candidates"]["comparisons"]
+        sorts = list(comparisons[0]["sorts"])
+        rows = [[f"{comparisons[0]['base']} (default)"]
+                + [with_range(comparisons[0]["sorts"][sort]["before"]) for sort in sorts]]
+        for c in comparisons:
+            rows.append([c["other"]] + [f"{statistics.median(c['sorts'][sort]['after']):.0f} ms, "
+                                        f"x{c['sorts'][sort]['ratio']:.2f}: "
+                                        f"{c['sorts'][sort]['word']}" for sort in sorts])
+        return table(["build", *sorts], rows)
+
+    # sortbench: the quick look's summary and the full run's medians.
+
+    def quick_look_summary(self):
+        return code(self.data["quick_look"]["summary"].splitlines()[4:])
+
+    def case(self, sort, shape, size, field, digits=None):
+        return number(self._field(sort, shape, size, field),
+                      digits if digits is None else int(digits))
+
+    def case_ratio(self, sort, other, shape, size, field):
+        return number(self._field(sort, shape, size, field)
+                      / self._field(other, shape, size, field))
+
+    def branch_share(self, sort, twin, shape, size):
+        """The share of a sort's median time that its branch costs: what its
+        branch-free twin saves, or how much longer the twin takes."""
+        saved = 1 - self._field(twin, shape, size, "ms") / self._field(sort, shape, size, "ms")
+        return f"{saved:.0%}" if saved >= 0 else f"none (the twin takes {-saved:.0%} longer)"
+
+    def branch_table(self, *shapes_and_sizes):
+        """The bubble sorts and their twins at each (shape, size): median and
+        range, each branch's share of its sort's time, and list over array
+        with and without the branch."""
+        cases = list(zip(shapes_and_sizes[::2], shapes_and_sizes[1::2]))
+        rows = [[sort] + [with_range(self._case(sort, *case)["ms"], "ms",
+                                     0 if self._field(sort, *case, "ms") >= 100 else 2)
+                          for case in cases] for sort in SHORT_BUBBLE]
+        for real, twin in zip(SHORT_BUBBLE[:2], SHORT_BUBBLE[2:]):
+            rows.append([f"{real}: its branch's share"]
+                        + [self.branch_share(real, twin, *case) for case in cases])
+        for label, array, listed in [("list / array, with the branch", *SHORT_BUBBLE[:2]),
+                                     ("list / array, without", *SHORT_BUBBLE[2:])]:
+            rows.append([label] + [self.case_ratio(listed, array, *case, "ms")
+                                   for case in cases])
+        return table(["", *(f"{number(int(size))}, {shape}" for shape, size in cases)], rows)
+
+    def programs_data_table(self, *shapes_and_sizes):
+        """Every sort on the last of the programs' data it ran of those given:
+        median and range, its work and the time per unit."""
+        rows = []
+        for sort in json.loads(self.data["full_run"]["context"]["sorts"]):
+            unit = sort["unit"]
+            ran = [(shape, size) for shape, size in zip(shapes_and_sizes[::2],
+                                                        shapes_and_sizes[1::2])
+                   if f"{sort['name']}/{shape}/{size}" in self.data["full_run"]["cases"]]
+            if ran:
+                case = self._case(sort["name"], *ran[-1])
+                rows.append([sort["name"], number(int(ran[-1][1])),
+                             with_range(case["ms"], "ms", 0 if case["ms"][0] >= 100 else 1),
+                             f"{number(case['counters'][unit])} {unit.replace('_', ' ')}",
+                             f"{case['counters']['ns_per_' + unit[:-1]]:.2f} ns"])
+        return table(["sort", "elements", "median (range)", "work counted", "per unit"], rows)
+
+    def ratio_table(self, shape, reference, *sorts):
+        """The median of `reference` at each size of `shape`, and each sort's as
+        a ratio to it."""
+        sizes = sorted(int(key.split("/")[2]) for key in self.data["full_run"]["cases"]
+                       if key.startswith(f"{reference}/{shape}/"))
+        rows = []
+        for size in sizes:
+            base = self._field(reference, shape, size, "ms")
+            rows.append([number(size), f"{number(base)} ms"]
+                        + [f"{self._field(sort, shape, size, 'ms') / base:.2f}" for sort in sorts])
+        return table(["elements", reference, *sorts], rows)
+
+    def per_unit_table(self, shape, *sizes):
+        """Each sort's time per unit of work on `shape` at `sizes`."""
+        rows = []
+        for sort in json.loads(self.data["full_run"]["context"]["sorts"]):
+            cells = []
+            for size in sizes:
+                case = self.data["full_run"]["cases"].get(f"{sort['name']}/{shape}/{size}")
+                cells.append(number(case["counters"]["ns_per_" + sort["unit"][:-1]])
+                             if case else "")
+            if any(cells):
+                rows.append([sort["name"], sort["unit"].replace("_", " ")[:-1]] + cells)
+        return table(["sort", "ns per", *(number(int(size)) for size in sizes)], rows)
+
+    # Every machine side by side: each machine's file, whatever record made it.
+
+    def machines_list(self):
+        return across_cpus.machines_list(self.machines, self.baseline)
+
+    def machines_table(self):
+        return across_cpus.machines_table(self.machines, self.baseline)
+
+    def machines_ratios_table(self):
+        return across_cpus.machines_ratios_table(self.machines, self.baseline)
