@@ -11,9 +11,9 @@ run, naming the build and program in the order they run.
 
     bench/compare_builds/compare_builds.py --runs 10
         Is the difference each program reports real? Runs the default
-        Release build (build/release) and gives each sort's median and
-        range, line 4's median with a 95% interval of the paired
-        differences (Student's t) and a verdict.
+        Release build (build/release) and gives each sort's median, mean
+        and range, the mean of line 4 with its 95% interval (Student's t on
+        the paired differences) and a verdict that gives that mean.
 
     bench/compare_builds/compare_builds.py --commits HEAD
     bench/compare_builds/compare_builds.py --commits HEAD~1,HEAD --programs dunmark --runs 3
@@ -22,10 +22,11 @@ run, naming the build and program in the order they run.
         one commit alone is compared with WORKTREE. Each commit is checked
         out with `git worktree` into build/commits/<short hash>/source and
         built as the default Release build beside it, where the next
-        comparison reuses it. Per sort: the median before and after, the
-        ratio after/before with its 95% interval (Student's t on the
-        logarithms of the per-round ratios) and `faster`, `slower` or
-        `no change` where the interval includes 1. Then each side's work,
+        comparison reuses it. Per sort: the geometric means of the times
+        before and after, their ratio, which is the geometric mean of the
+        per-round ratios, with its 95% interval (Student's t on their
+        logarithms) and `faster`, `slower` or `no change` where the
+        interval includes 1. Then each side's work,
         counted under Callgrind as the work_counts check counts it.
 
     bench/compare_builds/compare_builds.py --runs 3 --candidates gcc-O2,gcc-O2-lto,gcc-O3-lto
@@ -37,7 +38,8 @@ lies wholly above 1 + PCT/100, and names it; where every round gave the
 same ratio there is no interval, and the ratio itself is held to the limit.
 2: nothing was compared, with one line that says why (no such commit, a
 build or a run that fails, options that do not go together, any
-unexpected error), before any result. --json FILE also writes what was
+unexpected error), before any result; or the results could not be
+written (a full disk, a closed pipe). --json FILE also writes what was
 printed and the numbers behind it, each run's wall time and peak memory in
 bytes (read through GNU time) among them, for the docs' figures.
 
@@ -113,20 +115,30 @@ class Side:
 
 @dataclasses.dataclass
 class Change:
-    """The ratio of paired times after/before, its 95% interval and what it shows."""
+    """The ratio of paired times after/before, its 95% interval and what it
+    shows, with the geometric means of the times before and after, whose
+    quotient the ratio is."""
     ratio: float
     low: float
     high: float
     word: str
+    mean_before: float
+    mean_after: float
+
+
+def geometric_mean(times):
+    return math.exp(statistics.fmean(math.log(time) for time in times))
 
 
 def change(before, after):
     """The change from `before` to `after`, one pair of times per round: the
     geometric mean of the per-round ratios with Student's t interval on their
     logarithms, so that a sort twice as fast and one twice as slow are
-    equally far from 1. None where a time of 0 ms leaves no ratio. An
-    interval that spans less than the clock's resolution at the median time
-    is no evidence of certainty: its word is NO_SPREAD."""
+    equally far from 1. That ratio is exactly the quotient of the geometric
+    means of the times after and before, which go with it wherever it is
+    shown. None where a time of 0 ms leaves no ratio. An interval that spans
+    less than the clock's resolution at the median time is no evidence of
+    certainty: its word is NO_SPREAD."""
     if min(before + after) <= 0:
         return None
     logs = [math.log(b / a) for a, b in zip(before, after)]
@@ -137,7 +149,8 @@ def change(before, after):
         word = NO_SPREAD
     else:
         word = "slower" if low > 1 else "faster" if high < 1 else "no change"
-    return Change(math.exp(centre), low, high, word)
+    return Change(math.exp(centre), low, high, word, geometric_mean(before),
+                  geometric_mean(after))
 
 
 def too_slow(changes, percent):
@@ -263,43 +276,46 @@ def run_program(binary):
 
 def describe(program, first, second):
     """The lines that say what `first` and `second`, one pair a run, show:
-    each sort's median and range, the difference's median and interval, and
-    a verdict that counts the runs in which each sort was slower and the
-    ties. An interval narrower than the clock's resolution (every run gave
+    each sort's median and range, the mean of the differences with its 95%
+    interval (Student's t), and a verdict that counts the runs in which each
+    sort was slower and the ties, and gives that mean, which its interval is
+    about. An interval narrower than the clock's resolution (every run gave
     the same difference, say) gives no verdict: it shows no spread, not
     certainty."""
     runs = len(first)
     differences = [b - a for a, b in zip(first, second)]
-    median = statistics.median(differences)
+    mean = statistics.fmean(differences)
     interval = stats.ttest_rel(second, first).confidence_interval(0.95)
     low, high = interval.low, interval.high
     if math.isnan(low):  # the same difference in every run leaves t undefined
         low = high = differences[0]
     names = SORTS[program]
     lines = [f"{program}, {runs} runs on {cpu_name()}:"]
-    lines += [f"  {name}: median {statistics.median(times):.0f} ms "
-              f"({min(times)} to {max(times)})" for name, times in zip(names, (first, second))]
+    lines += [f"  {name}: median {statistics.median(times):.0f} ms, mean "
+              f"{statistics.fmean(times):.0f} ms ({min(times)} to {max(times)})"
+              for name, times in zip(names, (first, second))]
     span = f"{low:.0f} to {high:.0f}"
-    lines.append(f"  difference ({LINE_4[program]}), {names[1]} minus {names[0]}: median "
-                 f"{median:.0f} ms, 95% CI of the mean {span} ms")
+    lines.append(f"  difference ({LINE_4[program]}), {names[1]} minus {names[0]}: mean "
+                 f"{mean:.0f} ms (95% CI {span}), median {statistics.median(differences):.0f} ms")
     slower = sum(d > 0 for d in differences)
     faster = sum(d < 0 for d in differences)
     ties = runs - slower - faster
     tied = f", tied in {ties}" if ties else ""
     if high - low < RESOLUTION_MS:
-        verdict = (f"{NO_SPREAD}: the difference was {median:.0f} ms in every run but "
-                   f"{runs - differences.count(median)}, and the clock counts whole ms")
+        typical = statistics.median(differences)
+        verdict = (f"{NO_SPREAD}: the difference was {typical:.0f} ms in every run but "
+                   f"{runs - differences.count(typical)}, and the clock counts whole ms")
     elif low > 0:
-        verdict = (f"the {names[1]} was slower in {slower} of {runs} runs{tied}: "
-                   f"{median:.0f} ms (95% CI {span})")
+        verdict = (f"the {names[1]} was slower in {slower} of {runs} runs{tied}, by "
+                   f"{mean:.0f} ms on average (95% CI {span})")
     elif high < 0:
-        verdict = (f"the {names[0]} was slower in {faster} of {runs} runs{tied}: "
-                   f"{-median:.0f} ms (95% CI {-high:.0f} to {-low:.0f})")
+        verdict = (f"the {names[0]} was slower in {faster} of {runs} runs{tied}, by "
+                   f"{-mean:.0f} ms on average (95% CI {-high:.0f} to {-low:.0f})")
     else:
-        verdict = f"no difference shown: the interval, {span} ms, includes 0"
+        verdict = f"no difference shown: the interval of the mean, {span} ms, includes 0"
     lines.append(f"  verdict: {verdict}")
-    return lines, {"median": median, "low": low, "high": high, "positive": slower,
-                   "negative": faster, "ties": ties}
+    return lines, {"mean": mean, "median": statistics.median(differences), "low": low,
+                   "high": high, "positive": slower, "negative": faster, "ties": ties}
 
 
 def round_order(count, round_index):
@@ -358,12 +374,14 @@ def compare_times(found, sides, other, programs):
             after = times_of(found[other, program], sort)
             changes[f"{program} {name}"] = before, after, change(before, after)
             found_change = changes[f"{program} {name}"][2]
-            medians = (f"{statistics.median(before):.0f} -> {statistics.median(after):.0f} ms")
             if found_change is None:
-                lines.append(f"  {name}: {medians}: a time of 0 ms, too short to compare")
+                lines.append(f"  {name}: medians {statistics.median(before):.0f} -> "
+                             f"{statistics.median(after):.0f} ms: a time of 0 ms, too short "
+                             "to compare")
             else:
-                lines.append(f"  {name}: {medians}, x{found_change.ratio:.3f} (95% CI "
-                             f"{found_change.low:.3f} to {found_change.high:.3f}): "
+                lines.append(f"  {name}: geometric means {found_change.mean_before:.0f} -> "
+                             f"{found_change.mean_after:.0f} ms, x{found_change.ratio:.3f} "
+                             f"(95% CI {found_change.low:.3f} to {found_change.high:.3f}): "
                              f"{found_change.word}")
     return lines, changes
 
@@ -483,7 +501,13 @@ def main():
         print(f"{pathlib.Path(sys.argv[0]).name}: nothing compared, an unexpected "
               f"{type(error).__name__}: {error}", file=sys.stderr)
         return FAILED
-    print("\n".join(lines))
+    try:
+        print("\n".join(lines), flush=True)
+    except OSError as error:  # /dev/full, a closed pipe: status 1 would mean slower
+        sys.stdout = None  # nothing more to flush at exit
+        print(f"{pathlib.Path(sys.argv[0]).name}: the results could not be written: "
+              f"{error.strerror or error}", file=sys.stderr)
+        return FAILED
     return status
 
 

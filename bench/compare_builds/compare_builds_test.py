@@ -3,6 +3,7 @@
 a repository whose programs are stand-ins that report at once."""
 
 import pathlib
+import re
 import subprocess
 import sys
 import unittest
@@ -27,28 +28,37 @@ class Verdict(unittest.TestCase):
             found = change(before, after)
             self.assertEqual((tuple(round(x, 2) for x in (found.ratio, found.low, found.high)),
                               found.word), (interval, word), (before, after))
+            # The ratio is the quotient of the means printed beside it.
+            self.assertAlmostEqual(found.mean_after / found.mean_before, found.ratio)
         self.assertIsNone(change([0, 1], [1, 1]))  # 0 ms: no ratio
 
     def test_fail_slower_needs_the_whole_interval_above_its_limit(self):
-        changes = {"at the limit": Change(1.06, 1.05, 1.07, "slower"),
-                   "above": Change(1.06, 1.051, 1.07, "slower"),
-                   "across 1": Change(2.0, 0.9, 3.0, "no change"), "0 ms": None,
-                   "every round x1.06": Change(1.06, 1.06, 1.06, NO_SPREAD),
-                   "every round x1.04": Change(1.04, 1.04, 1.04, NO_SPREAD)}
+        means = (100, 106)
+        changes = {"at the limit": Change(1.06, 1.05, 1.07, "slower", *means),
+                   "above": Change(1.06, 1.051, 1.07, "slower", *means),
+                   "across 1": Change(2.0, 0.9, 3.0, "no change", *means), "0 ms": None,
+                   "every round x1.06": Change(1.06, 1.06, 1.06, NO_SPREAD, *means),
+                   "every round x1.04": Change(1.04, 1.04, 1.04, NO_SPREAD, *means)}
         self.assertEqual(too_slow(changes, 5), ["above", "every round x1.06"])
 
     def test_what_line_4_shows_over_the_runs(self):
         # first times, second times, the verdict's start.
         for first, second, says in [
                 ([200] * 10, [100] * 9 + [200], "the stack quicksort was slower in 9 of 10 "
-                                                "runs, tied in 1: 100 ms"),
+                                                "runs, tied in 1, by 90 ms on average"),
                 ([100, 101, 99, 100], [150, 152, 149, 151], "the recursive quicksort was "
-                                                            "slower in 4 of 4 runs: 50 ms"),
+                                                            "slower in 4 of 4 runs, by 50 ms"),
+                # Slower in 4 runs of 10, by much: the mean, not the median
+                # difference of -1 ms, is what the interval is about.
+                ([3000] * 10, [2999] * 6 + [3300] * 4, "the recursive quicksort was slower in 4 "
+                                                       "of 10 runs, by 119 ms on average (95% "
+                                                       "CI 8 to 231)"),
                 ([100, 100, 100], [103, 103, 103], f"{NO_SPREAD}: the difference was 3 ms "
                                                    "in every run but 0"),
                 ([100, 120, 90], [110, 100, 95], "no difference shown: the interval")]:
             lines, difference = describe("dunmark", first, second)
             self.assertIn(f"verdict: {says}", lines[-1])
+            self.assertTrue(difference["low"] <= difference["mean"] <= difference["high"])
             self.assertEqual(difference["positive"] + difference["negative"]
                              + difference["ties"], len(first))
 
@@ -67,7 +77,8 @@ class Commits(unittest.TestCase):
     def test_slower_commits_and_edits_and_a_commit_against_itself(self):
         run = self.compare("--commits", "HEAD~1,HEAD", "--fail-slower", "5")
         self.assertEqual(run.returncode, 1, run.stderr)
-        self.assertRegex(run.stdout, r"list bubble sort: 1\d{3} -> 2\d{3} ms, x[12]\.\d+ .*: "
+        self.assertRegex(run.stdout, r"list bubble sort: geometric means 1\d{3} -> 2\d{3} ms, "
+                                     r"x[12]\.\d+ .*: "
                                      r"slower(.|\n)*slower by more than 5%: corvel list bubble "
                                      r"sort .*, dunmark recursive quicksort")
         self.assertEqual(self.git("status", "--porcelain"), "")
@@ -76,10 +87,22 @@ class Commits(unittest.TestCase):
         same = self.compare("--commits", "HEAD,HEAD", "--fail-slower", "5")
         self.assertEqual(same.returncode, 0, same.stderr)
         self.assertNotIn("checking out", same.stderr)  # the build folder is reused
+        # Each ratio is the quotient of the two figures beside it, to their rounding.
+        for before, after, ratio in re.findall(r"means (\d+) -> (\d+) ms, x([\d.]+)", same.stdout):
+            self.assertAlmostEqual(float(ratio), int(after) / int(before), delta=0.002)
         (self.repo / "CMakeLists.txt").write_text(stand_ins.PROJECT.format(4400))
         self.assertRegex(self.compare("--commits", "HEAD").stdout,
                          r"\(HEAD\) -> the working tree\n(.|\n)*recursive quicksort: "
-                         r"2\d{3} -> 4\d{3} ms, .*: slower")
+                         r"geometric means 2\d{3} -> 4\d{3} ms, .*: slower")
+
+    def test_results_that_cannot_be_written_are_no_result(self):
+        programs = stand_ins.programs(self.repo / "build" / "stand_ins", 1100)
+        with open("/dev/full", "w") as full:
+            run = subprocess.run([str(HERE / "compare_builds.py"), "--runs", "2", "--build-dir",
+                                  str(programs)], stdout=full, stderr=subprocess.PIPE, text=True)
+        self.assertEqual(run.returncode, FAILED)
+        self.assertRegex(run.stderr, r"\ncompare_builds.py: the results could not be written: "
+                                     r"[^\n]*\n$")
 
     def test_the_sides_take_turns_at_running_first(self):
         run = self.compare("--commits", "HEAD~1,HEAD", "--programs", "corvel")
