@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""The machine read from captured descriptions of machines unlike this one:
+each gives its name, label and per-core caches, in any locale."""
+
+import os
+import pathlib
+import sys
+import tempfile
+import unittest
+from unittest import mock
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
+from common import machine  # noqa: E402
+
+ARM_CPUINFO = ("processor\t: 0\nBogoMIPS\t: 50.00\nFeatures\t: fp asimd\n"
+               "CPU implementer\t: 0x41\nCPU architecture: 8\nCPU variant\t: 0x3\n"
+               "CPU part\t: 0xd0c\nCPU revision\t: 1\n\nprocessor\t: 1\nCPU part\t: 0xd40\n")
+
+
+def x86(name, family, model):
+    return (f"processor\t: 0\nvendor_id\t: X\ncpu family\t: {family}\nmodel\t\t: {model}\n"
+            f"model name\t: {name}\n\nprocessor\t: 1\nmodel name\t: another\n")
+
+
+# What a machine describes: /proc/cpuinfo, lscpu in the C locale (asked on
+# arm64 only), cpu0's caches as (level, type, size); what it reads as.
+MACHINES = [
+    ("Intel Xeon", x86("Intel(R) Xeon(R) Platinum 8375C CPU @ 2.90GHz", 6, 106), "",
+     [("1", "Data", "48K"), ("1", "Instruction", "32K"), ("2", "Unified", "1280K"),
+      ("3", "Unified", "55296K")],
+     "intel-xeon-platinum-8375c-f6-m106",
+     "Intel(R) Xeon(R) Platinum 8375C CPU @ 2.90GHz (family 6, model 106)",
+     {"L1d": 48 << 10, "L2": 1280 << 10, "L3": 54 << 20}),
+    ("AMD EPYC", x86("AMD EPYC", 25, 17), "",
+     [("1", "Data", "32K"), ("1", "Instruction", "32K"), ("2", "Unified", "1024K"),
+      ("3", "Unified", "32768K")],
+     "amd-epyc-f25-m17", "AMD EPYC (family 25, model 17)",
+     {"L1d": 32 << 10, "L2": 1 << 20, "L3": 32 << 20}),
+    # cpu0 of a hybrid part is a performance core: its own caches, not an
+    # average over both kinds of core.
+    ("hybrid Intel core", x86("12th Gen Intel(R) Core(TM) i7-12700", 6, 151), "",
+     [("1", "Data", "48K"), ("2", "Unified", "1280K"), ("3", "Unified", "25600K")],
+     "12th-gen-intel-core-i7-12700-f6-m151",
+     "12th Gen Intel(R) Core(TM) i7-12700 (family 6, model 151)",
+     {"L1d": 48 << 10, "L2": 1280 << 10, "L3": 25 << 20}),
+    ("arm64 Neoverse", ARM_CPUINFO, "Architecture: aarch64\nVendor ID: ARM\n"
+                                    "Model name: Neoverse-N1\nModel: 1\n",
+     [("1", "Data", "64K"), ("2", "Unified", "1024K"), ("3", "Unified", "32M")],
+     "neoverse-n1-i41-pd0c", "Neoverse-N1 (implementer 0x41, part 0xd0c)",
+     {"L1d": 64 << 10, "L2": 1 << 20, "L3": 32 << 20}),
+    ("no caches described", x86("Some CPU", 15, 2), "", [], "some-f15-m2",
+     "Some CPU (family 15, model 2)", {}),
+]
+
+
+def cache_dir(root, caches):
+    for i, (level, kind, size) in enumerate(caches):
+        index = root / f"index{i}"
+        index.mkdir()
+        for name, value in (("level", level), ("type", kind), ("size", size)):
+            (index / name).write_text(value + "\n")
+    return root
+
+
+class Machine(unittest.TestCase):
+    def test_each_description_gives_its_name_label_and_caches(self):
+        for what, cpuinfo, lscpu, caches, name, label, sizes in MACHINES:
+            with self.subTest(what), tempfile.TemporaryDirectory() as scratch:
+                context = {**machine.identity(cpuinfo, lscpu),
+                           "caches": machine.core_caches(cache_dir(pathlib.Path(scratch),
+                                                                   caches))}
+                self.assertEqual((machine.machine_name(context), machine.label(context),
+                                  context["caches"]), (name, label, sizes))
+
+    def test_lscpu_is_read_in_the_c_locale_whatever_the_users(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            fake = pathlib.Path(scratch) / "lscpu"
+            # A translated lscpu, as under LANG=zh_CN.UTF-8, but for the C locale.
+            fake.write_text('#!/bin/sh\nif [ "$LC_ALL" = C ]; then echo "Model name: Neoverse-N1"'
+                            '\nelse echo "型号名称： Neoverse-N1"; fi\n')
+            fake.chmod(0o755)
+            cpuinfo = pathlib.Path(scratch) / "cpuinfo"
+            cpuinfo.write_text(ARM_CPUINFO)
+            environment = {"PATH": f"{scratch}:{os.environ['PATH']}", "LANG": "zh_CN.UTF-8",
+                           "LC_ALL": "zh_CN.UTF-8"}
+            with mock.patch.dict(os.environ, environment), \
+                    mock.patch.object(machine, "CPUINFO", cpuinfo):
+                self.assertEqual(machine.cpu_name(), "Neoverse-N1 (implementer 0x41, part 0xd0c)")
+
+    def test_sizes_as_the_kernel_and_lscpu_write_them(self):
+        self.assertEqual([machine.bytes_of(size) for size in ("32K", "1024K", "32M", "48 KiB",
+                                                              "1.5 MiB", "512")],
+                         [32 << 10, 1 << 20, 32 << 20, 48 << 10, 3 << 19, 512])
+
+
+if __name__ == "__main__":
+    unittest.main()
