@@ -29,6 +29,16 @@ class UnknownSort(unittest.TestCase):
                          r"Quicksorts against StdSort:\nshape +size +ShellSort +StdSort\n"
                          r"Random +1024 +30 \(x0\.5\) +60 \(x1\)")
 
+    def test_each_ratio_stays_under_its_baseline_whichever_ran(self):
+        sorts = [{**SORTS[0], "baselines": ["StdSort", "PdqSort", "PdqSortBranchless"]},
+                 SORTS[1], {**SORTS[1], "name": "PdqSortBranchless"}]
+        results = {**RESULTS, "context": {**RESULTS["context"], "sorts": json.dumps(sorts)},
+                   "benchmarks": RESULTS["benchmarks"] + [run("PdqSortBranchless", 15,
+                                                              "comparison")]}
+        self.assertRegex(summarize_sortbench.summary(results),
+                         r"Quicksorts against StdSort, PdqSortBranchless:\nshape +size +ShellSort "
+                         r"+StdSort +PdqSortBranchless\nRandom +1024 +30 \(x0\.5 x2\) ")
+
     def test_gets_its_own_line_in_both_plots(self):
         with tempfile.TemporaryDirectory() as scratch:
             times = "\n".join(plot_sortbench.times_script(RESULTS, scratch))

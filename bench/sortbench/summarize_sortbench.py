@@ -60,7 +60,8 @@ def short(value):
 
 def kind_rows(times, spread, quadratic, shapes, columns, baselines):
     """A row per shape on which a sort of the kind, not only its baselines,
-    ran: the shape, the shared size, then a cell per sort."""
+    ran: the shape, the shared size, then a cell per sort, whose ratios
+    follow `baselines` in order, "x-" for one that did not run there."""
     rows = []
     for shape in shapes:
         ran = [sort for sort in columns if (sort, shape) in times]
@@ -68,7 +69,7 @@ def kind_rows(times, spread, quadratic, shapes, columns, baselines):
         if not shared or set(ran) <= set(baselines):
             continue
         size = max(shared)
-        bases = [times[base, shape][size] for base in baselines if base in ran]
+        bases = [times[base, shape][size] if base in ran else None for base in baselines]
         cells = []
         for sort in columns:
             if sort not in ran:
@@ -76,7 +77,7 @@ def kind_rows(times, spread, quadratic, shapes, columns, baselines):
                 continue
             ns = times[sort, shape][size]
             within = spread.get((sort, shape, size))
-            ratios = " ".join(f"x{short(ns / base)}" for base in bases)
+            ratios = " ".join(f"x{short(ns / base)}" if base else "x-" for base in bases)
             cells.append(short(ns) + (f" ±{within:.0%}" if within is not None else "")
                          + (f" ({ratios})" if ratios else "")
                          + (QUADRATIC if (sort, shape) in quadratic else ""))
@@ -99,6 +100,9 @@ def summary(results):
              f"(xR) the ratio to each baseline in turn, {QUADRATIC.strip()} where the sort is "
              "quadratic in the size on that shape"]
     for kind, sorts, baselines in kinds(catalogue):
+        # A baseline that did not run (pdqsort without its header) is left
+        # out of the header, so that each ratio stays under its own name.
+        baselines = [base for base in baselines if any(sort == base for sort, _ in times)]
         rows = kind_rows(times, spread, quadratic, catalogue.shapes + catalogue.program_data,
                          sorts + baselines, baselines)
         if rows:
