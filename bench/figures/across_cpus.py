@@ -1,17 +1,27 @@
 """The comparison across CPUs: every machine's file side by side, in a table
-of each machine's answers and ratios, and in plots drawn with gnuplot."""
+of each machine's answers, one of ratios, and plots drawn with gnuplot.
 
+Which sortbench cases it sets side by side comes from sortbench's own
+table, carried in each results file's context: each sort's `across_cpus`
+(the program's data it runs on there, the random sizes, the sorts it is a
+ratio to) and `program` (the program whose sort it is). A sort given those
+in sortbench reaches the short record and these tables without an edit
+here.
+"""
+
+import json
 import pathlib
 import statistics
 import tempfile
 
 from common import gnuplot
-from record import SHORT_BUBBLE
-from results import ROOT, staleness
-from text import cache, interval, table
+from common.machine import label as cpu_label
+from common.machine import order
+from results import staleness
+from text import cache, interval, number, table
 
-MACHINE_PLOTS = {"ratios": ROOT / "docs" / "machines_ratios.svg",
-                 "exchanges": ROOT / "docs" / "machines_exchanges.svg"}
+# The files the plots across CPUs are drawn into, in docs/.
+PLOTS = {"ratios": "machines_ratios.svg", "exchanges": "machines_exchanges.svg"}
 
 # The stale mark of a machine measured on other work than today's.
 STALE_MARK = " †"
@@ -23,12 +33,27 @@ def cases_of(data):
             **data.get("full_run", {}).get("cases", {})}
 
 
-def exchange_time(data, sort, size):
-    """A bubble sort's median ns per exchange at `size`, on corvel's data at
-    100 000 and on random input otherwise; None where not measured."""
-    shape = "CorvelData" if size == 100000 else "Random"
-    case = cases_of(data).get(f"{sort}/{shape}/{size}")
-    return case["counters"].get("ns_per_exchange") if case else None
+def catalogue(machines):
+    """sortbench's sorts, as the newest file whose record ran a sortbench
+    that says what the comparison across CPUs shows of each: [{name, kind,
+    unit, across_cpus, ...}]; [] where no file says it."""
+    newest = []
+    for _, data in sorted(machines.items(), key=lambda item: item[1]["context"]["date"]):
+        for run in ("short_run", "full_run"):
+            sorts = json.loads(data.get(run, {}).get("context", {}).get("sorts", "[]"))
+            if any("across_cpus" in sort for sort in sorts):
+                newest = sorts
+    return newest
+
+
+def shown(sorts):
+    """The sorts that the comparison across CPUs shows, in sortbench's order."""
+    return [sort for sort in sorts if "across_cpus" in sort]
+
+
+def data_case(sort):
+    """'CorvelData/100000': the program's data a sort is compared across CPUs on."""
+    return sort["across_cpus"]["data"]
 
 
 def program_ratio(program):
@@ -39,54 +64,50 @@ def program_ratio(program):
     return ratio
 
 
-def case_ratio(sort, other, shape, size):
-    """The ratio of two sortbench medians, and the range their fastest and
-    slowest repetitions allow."""
+def case_ratio(sort, other, case):
+    """The ratio of two sortbench medians on `case`, and the range their
+    fastest and slowest repetitions allow."""
     def ratio(data):
         cases = cases_of(data)
-        a, b = cases.get(f"{sort}/{shape}/{size}"), cases.get(f"{other}/{shape}/{size}")
+        a, b = cases.get(f"{sort}/{case}"), cases.get(f"{other}/{case}")
         if not (a and b):
             return None
         return a["ms"][0] / b["ms"][0], a["ms"][1] / b["ms"][2], a["ms"][2] / b["ms"][1]
     return ratio
 
 
-# What the comparison across machines shows of each: the programs' own
-# answers, the quicksorts against the library's best, and what the bubble
-# sorts' branch costs.
-RATIOS = [("corvel: list / array", program_ratio("corvel")),
-          ("dunmark: recursive / stack", program_ratio("dunmark")),
-          ("stack quicksort / std::sort, 10^7", case_ratio("StackQuick", "StdSort",
-                                                            "DunmarkData", 10000000)),
-          ("stack quicksort / pdqsort_branchless, 10^7",
-           case_ratio("StackQuick", "PdqSortBranchless", "DunmarkData", 10000000)),
-          ("array bubble sort / its branch-free twin, 10^5",
-           case_ratio("ArrayBubble", "ArrayBubbleBranchless", "CorvelData", 100000)),
-          ("list bubble sort / its branch-free twin, 10^5",
-           case_ratio("ListBubble", "ListBubbleBranchless", "CorvelData", 100000))]
+def ratios(machines):
+    """(title, ratio of a file) of each ratio the comparison shows: each
+    program's second sort over its first, then each sort over those
+    sortbench names in its `ratio_to`."""
+    programs = next(iter(machines.values()))["programs"]["programs"] if machines else {}
+    found = [(f"{name}: {p['sorts'][1]} / {p['sorts'][0]}", program_ratio(name))
+             for name, p in programs.items()]
+    for sort in shown(catalogue(machines)):
+        shape, size = data_case(sort).split("/")
+        for other in sort["across_cpus"]["ratio_to"]:
+            found.append((f"{sort['name']} / {other}, {shape} {number(int(size))}",
+                          case_ratio(sort["name"], other, data_case(sort))))
+    return found
 
 
 def ordered(machines):
     """(name, data) of every machine, in the order of their CPUs' names,
     families and models."""
-    def order(item):
-        context = item[1]["context"]
-        return (context["cpu"], *(int(context[key]) if str(context[key]).isdigit() else -1
-                                   for key in ("family", "model")))
-    return sorted(machines.items(), key=order)
+    return sorted(machines.items(), key=lambda item: order(item[1]["context"]))
 
 
 def label(data, baseline):
     """'AMD EPYC (family 25, model 17)', marked where its work is not the baseline's."""
-    c = data["context"]
-    mark = STALE_MARK if staleness(data, baseline) else ""
-    return f"{c['cpu']} (family {c['family']}, model {c['model']}){mark}"
+    return cpu_label(data["context"]) + (STALE_MARK if staleness(data, baseline) else "")
 
 
 def stale_note(machines, baseline):
-    stale_ones = [name for name, data in machines.items() if staleness(data, baseline)]
-    return (f"\n\n{STALE_MARK.strip()} Measured at its commit, before the sorts' counted work "
-            "changed: its times are of other work than today's.") if stale_ones else ""
+    """A line for each machine marked, with the cause."""
+    lines = [f"{STALE_MARK.strip()} {cpu_label(data['context'])}: {cause}, so its times are "
+             "of other work than today's." for _, data in ordered(machines)
+             if (cause := staleness(data, baseline))]
+    return "\n\n" + "\n".join(lines) if lines else ""
 
 
 def machines_list(machines, baseline):
@@ -96,8 +117,9 @@ def machines_list(machines, baseline):
 
 
 def machines_table(machines, baseline):
-    """A row per machine: its CPU, caches and build, then each program's
-    two medians, corvel's ratio with its interval and dunmark's verdict."""
+    """A row per machine: its CPU, caches and build, corvel's two geometric
+    means and their ratio with its interval, dunmark's two means and what
+    their difference shows."""
     rows = []
     for _, data in ordered(machines):
         c = data["context"]
@@ -106,83 +128,93 @@ def machines_table(machines, baseline):
         rows.append([label(data, baseline),
                      f"{cache(c, 'L1d')}, {cache(c, 'L2')}",
                      f"{c['compiler']}, {c['date']}, `{c['commit']}`",
-                     f"{statistics.median(corvel['first']):.0f}, "
-                     f"{statistics.median(corvel['second']):.0f} ms",
+                     f"{statistics.geometric_mean(corvel['first']):.0f}, "
+                     f"{statistics.geometric_mean(corvel['second']):.0f} ms",
                      interval(corvel.get("ratio")),
-                     f"{statistics.median(dunmark['first']):.0f}, "
-                     f"{statistics.median(dunmark['second']):.0f} ms",
+                     f"{statistics.fmean(dunmark['first']):.0f}, "
+                     f"{statistics.fmean(dunmark['second']):.0f} ms",
                      short_verdict(dunmark)])
-    return table(["CPU", "L1d, L2 per core", "compiler, date, commit", "corvel: array, list",
-                  "list / array (95% CI)", "dunmark: stack, recursive", "dunmark"],
+    return table(["CPU", "L1d, L2 per core", "compiler, date, commit",
+                  "corvel: array, list (geometric means)", "list / array (95% CI)",
+                  "dunmark: stack, recursive (means)", "dunmark"],
                  rows) + stale_note(machines, baseline)
 
 
 def machines_ratios_table(machines, baseline):
-    """A row per machine, a column per ratio of RATIOS, each with its
-    interval (programs) or range (sortbench); '–' where it was not measured."""
-    rows = [[label(data, baseline)] + [interval(ratio(data)) for _, ratio in RATIOS]
+    """A row per machine, a column per ratio, each with its interval
+    (programs) or range (sortbench); '–' where it was not measured."""
+    found = ratios(machines)
+    rows = [[label(data, baseline)] + [interval(ratio(data)) for _, ratio in found]
             for _, data in ordered(machines)]
-    return table(["CPU", *(name for name, _ in RATIOS)], rows) + stale_note(machines, baseline)
+    return table(["CPU", *(name for name, _ in found)], rows) + stale_note(machines, baseline)
 
 
 def short_verdict(program):
-    """What a program's difference shows, in a few words."""
+    """What a program's difference shows, in a few words: the mean of the
+    differences, which is what its interval is about."""
     first, second = program["sorts"]
     d = program["difference"]
+    mean = statistics.fmean(b - a for a, b in zip(program["first"], program["second"]))
     if d["high"] - d["low"] < 1:
         return "no spread measured"
     if d["low"] > 0:
-        return f"{second} slower by {d['median']:.0f} ms"
+        return f"{second} slower by {mean:.0f} ms"
     if d["high"] < 0:
-        return f"{first} slower by {-d['median']:.0f} ms"
+        return f"{first} slower by {-mean:.0f} ms"
     return "no difference shown"
 
 
-def machine_plots(machines, targets=MACHINE_PLOTS):
-    """Draws the ratios of RATIOS, a panel each with a point per machine and
-    its interval, and the bubble sorts' time per exchange against size, a
-    line per machine. Needs gnuplot."""
+def draw(machines, folder):
+    """Draws the plots across CPUs into `folder`, and returns their names:
+    the ratios, a panel each with a point per machine and its interval, and
+    the time per exchange against size of each sort that sortbench compares
+    across CPUs by its exchanges, a line per machine. Needs gnuplot."""
     machines = ordered(machines)
     names = [name for name, _ in machines]
+    found = ratios(dict(machines))
     tics = ", ".join(f'"{name}" {i}' for i, name in enumerate(names, 1))
     with tempfile.TemporaryDirectory() as scratch:
         panels = []
-        for number_, (title, ratio) in enumerate(RATIOS):
-            points = [(i, *found) for i, (_, data) in enumerate(machines, 1)
-                      if (found := ratio(data))]
-            dat = pathlib.Path(scratch) / f"ratio{number_}.dat"
+        for index, (title, ratio) in enumerate(found):
+            points = [(i, *value) for i, (_, data) in enumerate(machines, 1)
+                      if (value := ratio(data))]
+            dat = pathlib.Path(scratch) / f"ratio{index}.dat"
             dat.write_text("".join(f"{i} {r} {low} {high}\n" for i, r, low, high in points))
             # An underscore would be a subscript in gnuplot's enhanced text.
             escaped = title.replace("_", "\\\\_")
             panels += [f'set title "{escaped}"',
                        f"plot '{dat}' using 1:2:3:4 with yerrorbars pt 7 lc rgb '#1f77b4' "
                        "notitle" if points else "set multiplot next"]
-        gnuplot.run([f"set terminal svg size 1200,{300 * ((len(RATIOS) + 2) // 3) + 60} dynamic",
-                 f"set output '{targets['ratios']}'",
-                 f"set multiplot layout {(len(RATIOS) + 2) // 3},3 title \"Each ratio on each "
-                 "CPU, with its 95% interval (programs) or range (sortbench)\"",
-                 f"set xrange [0.5:{len(names) + 0.5}]", f"set xtics ({tics}) rotate by -20",
-                 "set grid ytics", "set yrange [0:*]", *panels, "unset multiplot"])
-        sorts = SHORT_BUBBLE
+        rows = (len(found) + 2) // 3
+        gnuplot.run([f"set terminal svg size 1200,{300 * rows + 60} dynamic",
+                     f"set output '{folder / PLOTS['ratios']}'",
+                     f"set multiplot layout {rows},3 title \"Each ratio on each "
+                     "CPU, with its 95% interval (programs) or range (sortbench)\"",
+                     f"set xrange [0.5:{len(names) + 0.5}]", f"set xtics ({tics}) rotate by -20",
+                     "set grid ytics", "set yrange [0:*]", *panels, "unset multiplot"])
         lines = ["set terminal svg size 1200,800 dynamic",
-                 f"set output '{targets['exchanges']}'",
+                 f"set output '{folder / PLOTS['exchanges']}'",
                  "set multiplot layout 2,2 title \"Bubble sorts: median ns per exchange against "
                  "size, random input and corvel's data, a line per machine\"",
                  "set logscale x", "set format x '10^{%L}'", "set grid",
                  "set xlabel 'elements'", "set ylabel 'ns per exchange'", "set key bottom left",
                  "set yrange [0:*]"]
-        for sort in sorts:
+        for sort in [s for s in shown(catalogue(dict(machines))) if s["unit"] == "exchanges"]:
             plots = []
             for i, (name, data) in enumerate(machines):
-                sizes = sorted({int(key.split("/")[2]) for key in cases_of(data)
-                                if key.startswith(f"{sort}/Random/")} | {100000})
-                points = [(size, ns) for size in sizes if (ns := exchange_time(data, sort, size))]
+                cases = cases_of(data)
+                keys = [f"{sort['name']}/Random/{size}" for size in sorted(
+                    {int(key.split("/")[2]) for key in cases
+                     if key.startswith(f"{sort['name']}/Random/")})]
+                keys.append(f"{sort['name']}/{data_case(sort)}")
+                points = sorted((int(key.split("/")[2]), ns) for key in keys if key in cases
+                                if (ns := cases[key]["counters"].get("ns_per_exchange")))
                 if points:
-                    dat = pathlib.Path(scratch) / f"{sort}-{name}.dat"
+                    dat = pathlib.Path(scratch) / f"{sort['name']}-{name}.dat"
                     dat.write_text("".join(f"{size} {ns}\n" for size, ns in points))
-                    colour = gnuplot.colour(i)
-                    plots.append(f"'{dat}' using 1:2 with linespoints pt 7 lc rgb '{colour}' "
-                                 f"title '{name}'")
-            lines += [f'set title "{sort}"',
+                    plots.append(f"'{dat}' using 1:2 with linespoints pt 7 "
+                                 f"lc rgb '{gnuplot.colour(i)}' title '{name}'")
+            lines += [f'set title "{sort["name"]}"',
                       "plot " + ", ".join(plots) if plots else "set multiplot next"]
         gnuplot.run(lines + ["unset multiplot"])
+    return list(PLOTS.values())

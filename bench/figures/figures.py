@@ -17,11 +17,14 @@ last step it kept; at another commit it starts over. A machine's file is
 named after its CPU (amd-epyc-f25-m17.json); a record touches no other
 machine's file. render writes every figure into the docs again from the
 files, without measuring, and draws the plots of the comparison across
-machines. check, a test, fails where a figure in a doc is not what the
-files render (edited by hand), where a figure marker does not parse, where
-a file's counts digest is not that of the counts it holds, where the docs'
-machine timed other work than the baseline's, and where a source states a
-time that no file holds.
+machines (it needs gnuplot). The detailed docs show the machine of the
+latest full record; the comparison across CPUs shows every file. check, a
+test, fails where a file is not named after the machine in it or lacks a
+field the docs need, where a figure in a doc is not what the files render
+(edited by hand), where a plot is not what was drawn, where a figure marker
+does not parse, where a file's counts digest is not that of the counts it
+holds, where the docs' machine timed other work than the baseline's, and
+where a source states a time that no file holds.
 
 This command is thin over a module per concern, each in this folder:
 
@@ -46,30 +49,34 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
 import across_cpus  # noqa: E402
 import markers  # noqa: E402
 import record  # noqa: E402
-from results import BASELINE, DOCS_MACHINE, RESULTS, ROOT, load_results, progress  # noqa: E402
+import results  # noqa: E402
+from results import BASELINE, RESULTS, ROOT, docs_machine, load_results, progress  # noqa: E402
 from vocabulary import Figures, Unknown  # noqa: E402
 
 
-def render(files, baseline):
-    """Renders every doc's figures and draws the plots across machines."""
-    figures = Figures(files[DOCS_MACHINE], baseline, files)
-    docs = markers.markdown_files()
+def render(files, baseline, root=ROOT):
+    """Renders every doc's figures under `root` and draws the plots across
+    machines into its docs/, or writes nothing where it cannot do all."""
+    if not shutil.which("gnuplot"):
+        sys.exit("figures: nothing rendered: the plots across CPUs need gnuplot "
+                 "(apt-get install gnuplot-nox)")
+    problems = [line for name, data in files.items() for line in results.file_problems(name, data)]
+    if problems or docs_machine(files) is None:
+        sys.exit("figures: nothing rendered: " + ("\n".join(problems) or
+                                                  "no complete full record to show"))
+    figures = Figures(files[docs_machine(files)], baseline, files)
+    docs = markers.markdown_files(root)
     try:
-        rendered = {path: markers.render_text(path.read_text(), figures, path.relative_to(ROOT))
+        rendered = {path: markers.render_text(path.read_text(), figures, path.relative_to(root))
                     for path in docs}
     except (Unknown, markers.MarkerError) as error:
         sys.exit(f"figures: nothing rendered: {error}")
     for path, text in rendered.items():
         if text != path.read_text():
             path.write_text(text)
-            progress(f"rendered {path.relative_to(ROOT)}")
-    if shutil.which("gnuplot"):
-        across_cpus.machine_plots(files)
-        progress("drew " + ", ".join(str(p.relative_to(ROOT))
-                                     for p in across_cpus.MACHINE_PLOTS.values()))
-    else:
-        progress("no gnuplot (apt-get install gnuplot-nox): the plots across machines are "
-                 "not drawn")
+            progress(f"rendered {path.relative_to(root)}")
+    drawn = across_cpus.draw(files, root / "docs")
+    progress("drew " + ", ".join(f"docs/{name}" for name in drawn))
 
 
 def main():

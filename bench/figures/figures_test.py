@@ -1,43 +1,74 @@
 #!/usr/bin/env python3
 """The docs' figures: small results files rendered into a small document,
-the check's failures on documents, markers and files written here, the
-comparison across machines, and what a record does with a machine's file."""
+the check's failures on documents, markers, plots and files written here,
+the comparison across machines, and what a record does with a machine's file."""
 
 import json
 import pathlib
+import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
+from unittest import mock
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
+import figures  # noqa: E402
 import markers  # noqa: E402
 import record  # noqa: E402
 import results  # noqa: E402
 from common import stand_ins  # noqa: E402
-from common.machine import machine_name  # noqa: E402
+from text import interval  # noqa: E402
 from vocabulary import Figures  # noqa: E402
 
 COMPARE_BUILDS = pathlib.Path(__file__).resolve().parents[1] / "compare_builds" / "compare_builds.py"
 HAS_SCIPY = subprocess.run(["/usr/bin/python3", "-c", "import scipy"]).returncode == 0
+HAS_GNUPLOT = shutil.which("gnuplot") is not None
 
 COUNTS = {"StackQuick": {"data": "dunmark", "work": 200, "instructions": 2930,
                          "mispredicted": 10, "d1_misses": 8}}
-BASELINE = {"sorts": COUNTS}
-DATA = {"context": {"cpu": "A CPU", "family": "25", "model": "17", "cores": 2,
-                    "commit": "abc1234", "counts_digest": results.counts_digest(COUNTS)},
-        "counts": COUNTS,
-        "seconds": {"programs": 262, "full_run": 2390},
-        "programs": {"output": ["corvel, 10 runs:", "  verdict: the list was slower"]}}
+BASELINE = {"build": "GNU 12.2.0, Release: -O2 -DNDEBUG, corvel LTO ON", "sorts": COUNTS}
+# The sorts' part in the comparison across CPUs, as sortbench's context says it.
+SORTS = json.dumps([{"name": "ArrayBubble", "kind": "Bubble sorts", "unit": "exchanges",
+                     "program": "corvel",
+                     "across_cpus": {"data": "CorvelData/100000", "random": [],
+                                     "ratio_to": ["ArrayBubbleBranchless"]}},
+                    {"name": "ArrayBubbleBranchless", "kind": "Branch-free twins",
+                     "unit": "exchanges",
+                     "across_cpus": {"data": "CorvelData/100000", "random": [], "ratio_to": []}}])
+
+
+def program(first, second, low, high):
+    return {"sorts": ["stack quicksort", "recursive quicksort"], "first": first,
+            "second": second, "difference": {"median": 0, "low": low, "high": high},
+            "ratio": {"ratio": 1.5, "low": 1.4, "high": 1.6}}
+
+
+def machine_file(cpu, family, commit, counts=COUNTS, cases=None, record_kind="short",
+                 date="2026-12-10", compiler="GNU 12.2.0"):
+    """A complete record of a machine: its programs and sortbench cases."""
+    return {"context": {"cpu": cpu, "family": family, "model": "1", "compiler": compiler,
+                        "date": date, "commit": commit, "cores": 2, "record": record_kind,
+                        "caches": {"L1d": 49152, "L2": "2 MiB (2 instances)"},
+                        "counts_digest": results.counts_digest(counts)},
+            "complete": True, "counts": counts,
+            "seconds": {"programs": 262, "full_run": 2390},
+            "programs": {"output": ["corvel, 10 runs:", "  verdict: the list was slower"],
+                         "programs": {"corvel": program([4000], [7000], 1, 2),
+                                      "dunmark": program([2800, 2900], [2790, 2850], -23, 12)}},
+            "short_run": {"context": {"sorts": SORTS}, "cases": cases or {}}}
+
+
+DATA = machine_file("A CPU", "25", "abc1234", record_kind="full")
+FILES = {"a-f25-m1": DATA}
 
 DOC = """On <!-- fig machine -->?<!-- /fig -->, in <!-- fig duration programs -->?<!-- /fig -->
 and <!-- fig duration full_run -->?<!-- /fig -->, at <!-- fig per_unit StackQuick instructions 1 -->?<!-- /fig --> each:
 <!-- fig output programs -->
 <!-- /fig -->
 """
-RENDERED = """On <!-- fig machine -->an `A CPU` as `lscpu` names it (family 25, model 17, \
-2 cores, shared), at commit `abc1234`<!-- /fig -->, in <!-- fig duration programs -->4 min 22 s\
-<!-- /fig -->
+RENDERED = """On <!-- fig machine -->A CPU (family 25, model 1) with 2 cores, at commit \
+`abc1234`<!-- /fig -->, in <!-- fig duration programs -->4 min 22 s<!-- /fig -->
 and <!-- fig duration full_run -->40 min<!-- /fig -->, at \
 <!-- fig per_unit StackQuick instructions 1 -->14.7<!-- /fig --> each:
 <!-- fig output programs -->
@@ -49,17 +80,16 @@ corvel, 10 runs:
 """
 
 
-def check(text, files=None, baseline=BASELINE, sources=None):
-    """What the check says of a document, the docs' machine's file DATA, and
-    sources written beside them."""
+def check(text, files=FILES, baseline=BASELINE, sources=None):
+    """What the check says of a document, the results `files`, and sources
+    written beside them; the plots are checked on their own."""
     with tempfile.TemporaryDirectory() as scratch:
         root = pathlib.Path(scratch)
         doc = root / "doc.md"
         doc.write_text(text)
         for name, source in (sources or {}).items():
             (root / name).write_text(source)
-        return markers.check(files or {"docs-machine": DATA}, baseline, [doc], root,
-                             "docs-machine")
+        return markers.check(files, baseline, [doc], root, plots=False)
 
 
 class Rendering(unittest.TestCase):
@@ -87,14 +117,17 @@ class Rendering(unittest.TestCase):
     def test_work_other_than_the_baselines_fails_and_names_the_cause(self):
         rendered = markers.render_text(DOC, Figures(DATA, BASELINE))
         moved = {"StackQuick": {**COUNTS["StackQuick"], "instructions": 2960}}
-        for files, says in [
+        for data, says in [
                 ({**DATA, "counts": moved}, "its counts digest is not that of the counts"),
                 ({**DATA, "counts": moved, "context": {
                     **DATA["context"], "counts_digest": results.counts_digest(moved)}},
                  "it timed other work than the baseline's: StackQuick instructions 2,960 "
                  "against the baseline's 2,930"),
+                (machine_file("A CPU", "25", "abc1234", moved, record_kind="full",
+                              compiler="GNU 13.2.0"),
+                 "it was built with GNU 13.2.0, the baseline with GNU 12.2.0"),
                 ({**DATA, "counts": None}, "it holds no counted work")]:
-            problems = check(rendered, {"docs-machine": files})
+            problems = check(rendered, {"a-f25-m1": data})
             self.assertIn(says, problems[0])
             self.assertIn(results.MEASURE, problems[0])
 
@@ -105,68 +138,68 @@ class Rendering(unittest.TestCase):
         self.assertIn("CMakeLists.txt:1: a time or machine typed by hand", problems[0])
 
 
-def program(first, second, low, high):
-    return {"sorts": ["stack quicksort", "recursive quicksort"], "first": first,
-            "second": second, "difference": {"median": 0, "low": low, "high": high},
-            "ratio": {"ratio": 1.5, "low": 1.4, "high": 1.6}}
-
-
-def machine_file(cpu, family, commit, counts=COUNTS, cases=None):
-    """A short record of a machine: its programs and sortbench cases."""
-    return {"context": {"cpu": cpu, "family": family, "model": "1", "compiler": "GNU 12.2.0",
-                        "date": "2026-12-10", "commit": commit,
-                        "caches": {"L1d": "64 KiB (2 instances)", "L2": "2 MiB (2 instances)"},
-                        "counts_digest": results.counts_digest(counts)},
-            "counts": counts,
-            "programs": {"programs": {"corvel": program([4000], [7000], 1, 2),
-                                      "dunmark": program([2800], [2790], -23, 12)}},
-            "short_run": {"cases": cases or {}}}
-
-
 MOVED = {"StackQuick": {**COUNTS["StackQuick"], "mispredicted": 80}}
-MACHINES = {"zen": machine_file("AMD EPYC", "25", "aaa1111", cases={
+MACHINES = {"amd-epyc-f25-m1": machine_file("AMD EPYC", "25", "aaa1111", cases={
                 "ArrayBubble/CorvelData/100000": {"ms": [4000, 3900, 4100], "counters": {
                     "ns_per_exchange": 1.6}},
                 "ArrayBubbleBranchless/CorvelData/100000": {"ms": [2000, 1950, 2100],
                                                             "counters": {}}}),
-            "xeon-new": machine_file("Intel Xeon", "6", "bbb2222"),
-            "xeon-old": machine_file("Intel Xeon", "5", "ccc3333", MOVED)}
+            "intel-xeon-f6-m1": machine_file("Intel Xeon", "6", "bbb2222"),
+            "intel-xeon-f5-m1": machine_file("Intel Xeon", "5", "ccc3333", MOVED)}
 TABLE_DOC = "<!-- fig machines_table -->\n<!-- /fig -->\n"
 
 
 class AcrossMachines(unittest.TestCase):
     def setUp(self):
-        self.figures = Figures(MACHINES["zen"], BASELINE, MACHINES)
+        self.figures = Figures(MACHINES["amd-epyc-f25-m1"], BASELINE, MACHINES)
 
-    def test_a_row_per_machine_in_order_and_the_stale_one_marked(self):
-        rows = [line for line in self.figures.machines_table().splitlines()
-                if line.startswith("| ") and "(family" in line]
+    def test_a_row_per_machine_in_order_and_the_stale_one_marked_with_its_cause(self):
+        shown = self.figures.machines_table()
+        rows = [line for line in shown.splitlines() if line.startswith("| ") and "(family" in line]
         self.assertEqual([row.split(" | ")[0] for row in rows],
                          ["| AMD EPYC (family 25, model 1)", "| Intel Xeon (family 5, model 1) †",
                           "| Intel Xeon (family 6, model 1)"])
-        self.assertIn("| 4000, 7000 ms | 1.50 (1.40–1.60) | 2800, 2790 ms | no difference shown |",
+        # Per-core caches, from the kernel's bytes or an older file's lscpu words.
+        self.assertIn("| 48 KiB, 1 MiB |", rows[0])
+        # The means beside the ratio and the verdict that are computed from them.
+        self.assertIn("| 4000, 7000 ms | **1.50 (1.40–1.60)** | 2850, 2820 ms | no difference shown |",
                       rows[0])
-        self.assertIn("† Measured at its commit, before the sorts' counted work changed",
-                      self.figures.machines_table())
+        self.assertIn("† Intel Xeon (family 5, model 1): it timed other work than the "
+                      "baseline's: StackQuick mispredicted branches 80", shown)
         ratios = self.figures.machines_ratios_table().splitlines()
-        self.assertIn("| 2.00 (1.86–2.10) |", ratios[2])  # the array sort over its twin
-        self.assertIn("| – |", ratios[3])  # a short record without that case
+        self.assertIn("ArrayBubble / ArrayBubbleBranchless, CorvelData 100 000", ratios[0])
+        self.assertIn("| **2.00 (1.86–2.10)** |", ratios[2])  # excludes 1: in bold
+        self.assertIn("| – |", ratios[3])  # a record without that case
 
-    def test_only_the_docs_machine_fails_the_check_and_a_hand_edit_does(self):
-        files = {**MACHINES, "docs-machine": machine_file("AMD EPYC", "26", "ddd4444")}
+    def test_an_interval_that_excludes_1_says_so_however_it_rounds(self):
+        self.assertEqual(interval((1.004, 1.001, 1.008)), "**1.004 (1.001–1.008)**")
+        self.assertEqual(interval((1.0, 0.95, 1.06)), "1.00 (0.95–1.06)")
+
+    def test_the_docs_show_the_latest_full_record_and_only_its_work_fails_the_check(self):
+        files = {**MACHINES, "amd-epyc-f26-m1": machine_file("AMD EPYC", "26", "ddd4444",
+                                                             record_kind="full"),
+                 "amd-epyc-f27-m1": machine_file("AMD EPYC", "27", "eee5555",
+                                                 record_kind="full", date="2026-12-01")}
+        self.assertEqual(results.docs_machine(files), "amd-epyc-f26-m1")
         rendered = markers.render_text(TABLE_DOC, Figures({}, BASELINE, files))
-        self.assertEqual(check(rendered, files), [])  # xeon-old is marked, not failed
+        self.assertEqual(check(rendered, files), [])  # intel-xeon-f5-m1 is marked, not failed
         self.assertIn("is not what the results files render",
-                      check(rendered.replace("2800, 2790", "2800, 2780"), files)[0])
-        self.assertIn("the docs' machine", check(rendered, {**files,
-                                                            "docs-machine": MACHINES["xeon-old"]})[0])
+                      check(rendered.replace("2850, 2820", "2850, 2821"), files)[0])
+        stale = {**files, "amd-epyc-f26-m1": {**machine_file("AMD EPYC", "26", "ddd4444", MOVED,
+                                                             record_kind="full")}}
+        self.assertIn("amd-epyc-f26-m1.json, the docs' machine", check(rendered, stale)[0])
 
-    def test_a_machine_is_named_by_its_cpu_and_a_record_replaces_its_own_file(self):
-        context = {"cpu": "Intel(R) Xeon(R) Platinum 8375C CPU @ 2.90GHz", "family": "6",
-                   "model": "106"}
-        self.assertEqual(machine_name(context), "intel-xeon-platinum-8375c-f6-m106")
-        self.assertEqual(machine_name({"cpu": "AMD EPYC", "family": "25",
-                                               "model": "17"}), results.DOCS_MACHINE)
+    def test_a_file_named_for_another_machine_or_lacking_a_field_fails(self):
+        renamed = {**MACHINES, "intel-xeon-platinum-f6-m106": MACHINES["amd-epyc-f25-m1"]}
+        self.assertIn("docs/results/intel-xeon-platinum-f6-m106.json holds the results of "
+                      "amd-epyc-f25-m1: a file is named after its machine",
+                      check("", renamed)[0])
+        older = machine_file("Intel Xeon", "6", "bbb2222")
+        del older["context"]["compiler"]
+        self.assertIn("docs/results/intel-xeon-f6-m1.json holds no context.compiler",
+                      check("", {**MACHINES, "intel-xeon-f6-m1": older})[0])
+
+    def test_a_record_replaces_its_own_file_resumes_it_or_refuses(self):
         full = {"context": {"commit": "aaa", "record": "full", "compiler": "GNU"},
                 "seconds": {"counts": 1}, "complete": False}
         # what is in the file, what the record is, and what it does.
@@ -185,31 +218,59 @@ class AcrossMachines(unittest.TestCase):
                 self.assertEqual(found, does)
 
 
-def aggregate(case, statistic, ms):
+@unittest.skipUnless(HAS_GNUPLOT, "the plots need gnuplot (apt-get install gnuplot-nox)")
+class Plots(unittest.TestCase):
+    def setUp(self):
+        self.root = pathlib.Path(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, self.root)
+        (self.root / "docs").mkdir()
+        (self.root / "docs" / "sortbench.svg").write_text("<svg/>\n")
+        self.files = {**MACHINES, "a-f25-m1": {**DATA, "full_run": {"plots": {
+            "docs/sortbench.svg": results.file_digest(self.root / "docs" / "sortbench.svg")}}}}
+        figures.render(self.files, BASELINE, self.root)
+
+    def test_a_plot_edited_by_hand_fails_the_check(self):
+        self.assertEqual(markers.plot_problems(self.files, "a-f25-m1", self.root), [])
+        for name in ("sortbench.svg", "machines_ratios.svg"):
+            with self.subTest(name):
+                plot = self.root / "docs" / name
+                drawn = plot.read_text()
+                plot.write_text(drawn.replace("<svg", "<svg data-edited='yes'", 1))
+                self.assertIn(f"docs/{name} is not",
+                              markers.plot_problems(self.files, "a-f25-m1", self.root)[0])
+                plot.write_text(drawn)
+
+    def test_render_without_gnuplot_writes_nothing_and_names_it(self):
+        with mock.patch("shutil.which", return_value=None), \
+                self.assertRaisesRegex(SystemExit, "need gnuplot"):
+            figures.render(self.files, BASELINE, self.root)
+
+
+def aggregate(case, statistic, ms, **counters):
     return {"run_name": f"{case}/manual_time", "aggregate_name": statistic, "real_time": ms,
-            "per_element": ms / 1e6, "iterations": 5, "pivot_comparisons": 7.0}
+            "per_element": ms / 1e6, "iterations": 5, **counters}
 
 
-class FullRun(unittest.TestCase):
+class SortbenchRuns(unittest.TestCase):
     def test_keeps_each_case_on_random_input_and_the_programs_data(self):
-        results = {"context": {"sorts": "[]", "shapes": '["Random", "Descending"]',
-                               "program_data": '["DunmarkData"]'},
-                   "benchmarks": [aggregate("Q/Random/8", "max", 4), aggregate("Q/Random/8",
-                                  "median", 2), aggregate("Q/Random/8", "min", 1),
-                                  aggregate("Q/Descending/8", "median", 9),
-                                  aggregate("Q/DunmarkData/9", "median", 3)]}
-        cases = record.reduced(results)["cases"]
+        run = {"context": {"sorts": "[]", "shapes": '["Random", "Descending"]',
+                           "program_data": '["DunmarkData"]'},
+               "benchmarks": [aggregate("Q/Random/8", "max", 4), aggregate(
+                   "Q/Random/8", "median", 2, pivot_comparisons=7.0),
+                              aggregate("Q/Random/8", "min", 1),
+                              aggregate("Q/Descending/8", "median", 9),
+                              aggregate("Q/DunmarkData/9", "median", 3)]}
+        cases = record.reduced(run)["cases"]
         self.assertEqual(sorted(cases), ["Q/DunmarkData/9", "Q/Random/8"])
         self.assertEqual(cases["Q/Random/8"]["ms"], [2, 1, 4])
         self.assertEqual(cases["Q/Random/8"]["counters"], {"pivot_comparisons": 7.0})
-
 
 
 @unittest.skipUnless(HAS_SCIPY, "compare_builds.py needs SciPy for /usr/bin/python3")
 class CompareBuildsJson(unittest.TestCase):
     """compare_builds.py's JSON, from stand-ins that report at once, through
     every figure that reads it: the contract in seconds rather than after a
-    record. Needs SciPy for /usr/bin/python3, as compare_builds.py does."""
+    record."""
 
     def compare(self, project, *args):
         run = subprocess.run([str(COMPARE_BUILDS), "--runs", "3", *args], cwd=project.path,

@@ -6,9 +6,14 @@ In a Markdown file, a figure sits between `<!-- fig NAME ARGS -->` and
 of vocabulary.Figures."""
 
 import dataclasses
+import pathlib
 import re
+import shutil
+import tempfile
 
-from results import DOCS_MACHINE, MEASURE, RENDER, ROOT, staleness
+import across_cpus
+from results import (MEASURE, RENDER, ROOT, docs_machine, file_digest, file_problems,
+                     staleness)
 from vocabulary import Figures, Unknown
 
 COMMENT = re.compile(r"<!--(.*?)-->", re.S)
@@ -63,12 +68,20 @@ def markdown_files(root=ROOT):
 
 
 def render_text(text, figures, where="text"):
-    """`text` with every figure in it rendered anew; MarkerError where a marker does not parse."""
+    """`text` with every figure in it rendered anew; MarkerError where a
+    marker does not parse or a figure fails, naming where."""
     spans, problems = figure_spans(text, where)
     if problems:
         raise MarkerError("\n".join(problems))
     for span in reversed(spans):
-        text = text[:span.start] + figures.render(span.call) + text[span.end:]
+        try:
+            value = figures.render(span.call)
+        except Unknown:
+            raise
+        except Exception as error:  # noqa: BLE001  (a bug in a figure names it, not a traceback)
+            raise MarkerError(f"{where}:{span.line}: {span.call} failed: "
+                              f"{type(error).__name__}: {error}") from error
+        text = text[:span.start] + value + text[span.end:]
     return text
 
 
@@ -114,18 +127,47 @@ def typed_figures(root=ROOT):
                        "file)")
 
 
-def check(files, baseline, docs, root=ROOT, docs_machine=DOCS_MACHINE):
-    """Lines that say what is wrong with the docs' figures; none when all is well."""
+def plot_problems(files, docs_name, root=ROOT):
+    """A line for each of the docs' plots that is not what was drawn: the
+    docs' machine's sortbench plots, held to the digests its record took
+    when it drew them, and the plots across CPUs, drawn again here."""
     problems = []
-    if docs_machine not in files:
-        problems.append(f"no results file for the docs' machine, {docs_machine}")
-    else:
-        cause = staleness(files[docs_machine], baseline)
-        if cause:
-            problems.append(f"{docs_machine}.json, the docs' machine: {cause}. Measure the "
-                            f"figures again with `{MEASURE}`")
-    figures = Figures(files.get(docs_machine, {}), baseline, files)
+    drawn = files[docs_name].get("full_run", {}).get("plots", {}) if docs_name else {}
+    if docs_name and not drawn:
+        problems.append(f"{docs_name}.json, the docs' machine, holds no digest of the sortbench "
+                        f"plots its record drew: measure again with `{MEASURE}`")
+    for path, digest in drawn.items():
+        if not (root / path).exists() or file_digest(root / path) != digest:
+            problems.append(f"{path} is not the plot that {docs_name}'s record drew")
+    if not shutil.which("gnuplot"):
+        return problems + ["gnuplot is not installed (apt-get install gnuplot-nox): the plots "
+                           "across CPUs cannot be drawn again to check them"]
+    with tempfile.TemporaryDirectory() as scratch:
+        for name in across_cpus.draw(files, pathlib.Path(scratch)):
+            target = root / "docs" / name
+            if not target.exists() or target.read_bytes() != (
+                    pathlib.Path(scratch) / name).read_bytes():
+                problems.append(f"docs/{name} is not what the results files draw")
+    return problems
+
+
+def check(files, baseline, docs, root=ROOT, plots=True):
+    """Lines that say what is wrong with the results files, the docs'
+    figures and plots; none when all is well."""
+    problems = [line for name, data in files.items() for line in file_problems(name, data)]
+    if problems:
+        return problems
+    name = docs_machine(files)
+    if name is None:
+        problems.append(f"no complete full record in docs/results/ for the docs to show: "
+                        f"measure one with `{MEASURE}`")
+    elif cause := staleness(files[name], baseline):
+        problems.append(f"{name}.json, the docs' machine: {cause}. Measure the figures again "
+                        f"with `{MEASURE}`")
+    figures = Figures(files[name] if name else {}, baseline, files)
     edited = [line for path in docs for line in stale(path, figures, root)]
+    if plots:
+        edited += plot_problems(files, name, root)
     if edited:
         problems += edited + [f"the docs' figures are written from docs/results/ by "
                               f"`{RENDER}`, not by hand"]

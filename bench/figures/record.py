@@ -1,6 +1,14 @@
 """The record: every measurement the docs quote (the full record) or what the
 comparison across CPUs shows (the short one), made on the machine at hand at
-a clean checkout, step by step into the machine's results file."""
+a clean checkout, step by step into the machine's results file.
+
+Both records measure the machine itself (sortbench --machine: its clock,
+load latencies and the cost of a misprediction) and read its clock before
+and after their timed cases, so that a time can be turned into cycles of
+the clock the machine ran at. Only the full record draws the sortbench
+plots that the detailed docs show, and keeps their digests: its machine is
+the one the detailed docs show.
+"""
 
 import datetime
 import json
@@ -16,7 +24,8 @@ import time
 
 from common.counted_work import moved
 from common.machine import machine, machine_name
-from results import BASELINE, RESULTS, ROOT, counts_digest, progress, starting_data
+from results import (BASELINE, RESULTS, ROOT, counts_digest, file_digest, progress,
+                     starting_data)
 from text import duration
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -33,14 +42,11 @@ SLOWDOWN_COMMIT = "Put the partition loop's branch back"
 # work, so that its own check says what it needs.
 TOO_LITTLE_MEMORY = {"corvel": 8000000, "dunmark": 500000000}
 
-# The short record's cases: the quicksorts against the library's at 10^7
-# on dunmark's data, and the bubble sorts and their branch-free twins at a
-# size whose list fits a 32 KiB L1d, one whose list fits a 1 MiB L2, and
-# corvel's own.
-SHORT_QUICK = ["StackQuick", "RecursiveQuick", "StdSort", "PdqSortBranchless"]
-SHORT_BUBBLE = ["ArrayBubble", "ListBubble", "ArrayBubbleBranchless", "ListBubbleBranchless"]
-SHORT_FILTER = (f"^(({'|'.join(SHORT_QUICK)})/DunmarkData/10000000|"
-                f"({'|'.join(SHORT_BUBBLE)})/(Random/(1024|16384)|CorvelData/100000))/")
+# The plots of the full run that the detailed docs show, in docs/.
+SORTBENCH_PLOTS = ("sortbench.svg", "sortbench_work.svg")
+# Readings of the clock further apart than this, before and after the timed
+# cases, leave every figure in cycles as uncertain: the record says so.
+CLOCK_SPREAD = 0.05
 
 
 def git(*args, cwd=ROOT):
@@ -78,10 +84,14 @@ def slowdown_commit():
             git("worktree", "remove", "--force", str(tree))
 
 
+def pinned():
+    """A command's prefix that runs it on one core where there are two."""
+    return ["taskset", "-c", "1"] if shutil.which("taskset") and os.cpu_count() > 1 else []
+
+
 def sortbench(binary, out, *args):
     """A sortbench run into `out`, on one core where there are two, and its summary."""
-    pinned = ["taskset", "-c", "1"] if shutil.which("taskset") and os.cpu_count() > 1 else []
-    subprocess.run([*pinned, str(binary), *args, f"--benchmark_out={out}"], check=True,
+    subprocess.run([*pinned(), str(binary), *args, f"--benchmark_out={out}"], check=True,
                    stdout=subprocess.DEVNULL)
     return subprocess.run([sys.executable, str(SORTBENCH_SCRIPTS / "summarize_sortbench.py"),
                            str(out)], check=True, capture_output=True, text=True).stdout
@@ -111,6 +121,53 @@ def reduced(results, shapes=None):
                                                 "family_index", "per_family"))}
     return {"context": {key: context[key] for key in ("sorts", "shapes", "program_data")},
             "cases": cases}
+
+
+# What a `sortbench --machine` case reports beside Google Benchmark's own fields.
+MACHINE_COUNTERS = re.compile(r"ghz|bytes|(ns|cycles)_per_\w+")
+
+
+def machine_figures(results):
+    """Of a `sortbench --machine` run, each case's counters as [median,
+    lowest, highest] over its repetitions: {'Clock': {'ghz': [...]},
+    'Load/L1d': {'bytes': [...], 'cycles_per_load': [...]}, ...}."""
+    found = {}
+    for run in results["benchmarks"]:
+        statistic = run.get("aggregate_name")
+        if statistic not in ("median", "min", "max"):
+            continue
+        case = "/".join(part for part in run["run_name"].split("/")[1:]
+                        if part not in ("manual_time", "real_time"))
+        slot = ("median", "min", "max").index(statistic)
+        for key, value in run.items():
+            if MACHINE_COUNTERS.fullmatch(key):
+                found.setdefault(case, {}).setdefault(key, [0, 0, 0])[slot] = value
+    return found
+
+
+def measure_machine(binary, *args):
+    """The machine's figures, from `sortbench --machine` with `args`."""
+    with tempfile.TemporaryDirectory() as scratch:
+        out = pathlib.Path(scratch) / "machine.json"
+        subprocess.run([*pinned(), str(binary), "--machine", *args, f"--benchmark_out={out}"],
+                       check=True, stdout=subprocess.DEVNULL)
+        return machine_figures(json.loads(out.read_text()))
+
+
+def read_clock(binary):
+    """The clock in GHz, [median, lowest, highest], from sortbench's chain of additions."""
+    return measure_machine(binary, "--benchmark_filter=Clock")["Clock"]["ghz"]
+
+
+def clock_spread(data):
+    """How far apart the two readings of the clock lie, as a fraction of the
+    lower, and a line that says so where that is more than CLOCK_SPREAD."""
+    before, after = data["clock_before"][0], data["clock_after"][0]
+    spread = abs(after - before) / min(before, after)
+    if spread <= CLOCK_SPREAD:
+        return spread, None
+    return spread, (f"the clock read {before:.2f} GHz before the timed cases and {after:.2f} "
+                    f"GHz after, {spread:.0%} apart: every figure in cycles is as uncertain")
 
 
 def counted_work(build):
@@ -145,40 +202,45 @@ def too_little_memory(build):
 
 def missing_tools(build, short):
     """The tools a record needs that this machine lacks, a phrase each."""
-    sortbench_binary = build / "bench" / "sortbench" / "sortbench"
-    needs = {"gnuplot (apt-get install gnuplot-nox)": shutil.which("gnuplot"),
+    cache = build / "CMakeCache.txt"
+    needs = {"gnuplot (apt-get install gnuplot-nox)": short or shutil.which("gnuplot"),
              "Valgrind (apt-get install valgrind)": shutil.which("valgrind"),
              "GNU time (apt-get install time)": pathlib.Path("/usr/bin/time").exists(),
              "SciPy for /usr/bin/python3 (apt-get install python3-scipy)":
                  subprocess.run(["/usr/bin/python3", "-c", "import scipy"],
                                 capture_output=True).returncode == 0,
              f"sortbench in {build} (apt-get install libbenchmark-dev, then build)":
-                 sortbench_binary.exists(),
+                 (build / "bench" / "sortbench" / "sortbench").exists(),
              f"work_counts in {build} (apt-get install valgrind, then configure again)":
-                 (build / "bench" / "work_counts" / "work_counts").exists()}
-    if sortbench_binary.exists():
-        listed = subprocess.run([str(sortbench_binary), "--benchmark_list_tests"],
-                                capture_output=True, text=True).stdout
-        needs["sortbench with pdqsort.h (apt-get install pdqsort-dev, then configure "
-              "again)"] = "PdqSortBranchless/" in listed
-    if short:
-        needs.pop(next(name for name in needs if name.startswith("gnuplot")))
+                 (build / "bench" / "work_counts" / "work_counts").exists(),
+             "sortbench with pdqsort.h (apt-get install pdqsort-dev, then configure again)":
+                 cache.exists() and "have_pdqsort_h:INTERNAL=1" in cache.read_text()}
     return [name for name, present in needs.items() if not present]
 
 
 def record_steps(build, short):
-    """(name, what, how) of each step of a record, in order."""
+    """(name, what, how) of each step of a record, in order: the timed ones
+    between two readings of the clock."""
     binary = build / "bench" / "sortbench" / "sortbench"
-    counts = ("counts", "each sort's work in this build, under Callgrind (work_counts.py)",
-              lambda: counted_work(build))
-    if short:
-        return [counts,
-                ("programs", "both programs 5 times, interleaved (compare_builds.py --runs 5)",
-                 lambda: compare_builds("--runs", "5", "--build-dir", str(build))),
-                ("short_run", "sortbench: the quicksorts at 10^7, the bubble sorts at three "
-                              "sizes, 3 repetitions, on one core",
-                 lambda: short_run(binary))]
     full = build / "bench" / "figures" / "sortbench_full.json"
+    runs = "5" if short else "10"
+    first = [("counts", "each sort's work in this build, under Callgrind (work_counts.py)",
+              lambda: counted_work(build))]
+    if not short:
+        first.append(("limits", "what each program says under too small a memory limit",
+                      lambda: too_little_memory(build)))
+    first += [("clock_before", "the clock, before the timed cases (sortbench --machine)",
+               lambda: read_clock(binary)),
+              ("machine", "the machine: its clock, load latencies and a misprediction's cost "
+                          "(sortbench --machine)", lambda: measure_machine(binary)),
+              ("programs", f"both programs {runs} times, interleaved (compare_builds.py "
+                           f"--runs {runs})",
+               lambda: compare_builds("--runs", runs, "--build-dir", str(build)))]
+    last = [("clock_after", "the clock, after the timed cases", lambda: read_clock(binary))]
+    if short:
+        return first + [("short_run", "sortbench: what the comparison across CPUs shows, "
+                                      "3 repetitions, on one core (sortbench --across-cpus)",
+                         lambda: short_run(binary))] + last
 
     def slowdown():
         slow = slowdown_commit()
@@ -188,34 +250,31 @@ def record_steps(build, short):
     def full_run():
         full.parent.mkdir(parents=True, exist_ok=True)
         summary = sortbench(binary, full)
-        plots = [str(ROOT / "docs" / name) for name in ("sortbench.svg", "sortbench_work.svg")]
+        plots = [ROOT / "docs" / name for name in SORTBENCH_PLOTS]
         subprocess.run([sys.executable, str(SORTBENCH_SCRIPTS / "plot_sortbench.py"),
-                        str(full), *plots], check=True, stdout=subprocess.DEVNULL)
-        return {"summary": summary, **reduced(json.loads(full.read_text()))}
+                        str(full), *map(str, plots)], check=True, stdout=subprocess.DEVNULL)
+        return {"summary": summary, **reduced(json.loads(full.read_text())),
+                "plots": {str(plot.relative_to(ROOT)): file_digest(plot) for plot in plots}}
 
     def quick_look():
         with tempfile.TemporaryDirectory() as scratch:
             return {"summary": sortbench(binary, pathlib.Path(scratch) / "quick.json",
                                          "--quick")}
 
-    return [counts,
-            ("limits", "what each program says under too small a memory limit",
-             lambda: too_little_memory(build)),
-            ("programs", "both programs 10 times, interleaved (compare_builds.py --runs 10)",
-             lambda: compare_builds("--runs", "10", "--build-dir", str(build))),
-            ("candidates", f"three builds, 3 rounds ({CANDIDATES})",
-             lambda: compare_builds("--runs", "3", "--candidates", CANDIDATES)),
-            ("slowdown", f"HEAD against HEAD with {SLOWDOWN.name} (compare_builds.py --commits)",
-             slowdown),
-            ("quick_look", "sortbench's quick look (sortbench --quick)", quick_look),
-            ("full_run", f"sortbench's full run, on one core, into {full}", full_run)]
+    return first + [
+        ("candidates", f"three builds, 3 rounds ({CANDIDATES})",
+         lambda: compare_builds("--runs", "3", "--candidates", CANDIDATES)),
+        ("slowdown", f"HEAD against HEAD with {SLOWDOWN.name} (compare_builds.py --commits)",
+         slowdown),
+        ("quick_look", "sortbench's quick look (sortbench --quick)", quick_look),
+        ("full_run", f"sortbench's full run, on one core, into {full}, and the plots the "
+                     "detailed docs show", full_run)] + last
 
 
 def short_run(binary):
     with tempfile.TemporaryDirectory() as scratch:
         out = pathlib.Path(scratch) / "short.json"
-        sortbench(binary, out, f"--benchmark_filter={SHORT_FILTER}",
-                  "--benchmark_repetitions=3")
+        sortbench(binary, out, "--across-cpus")
         return reduced(json.loads(out.read_text()), ["Random", "CorvelData", "DunmarkData"])
 
 
@@ -244,7 +303,13 @@ def measure(build, compiler, short, results=RESULTS):
         if name == "counts":
             data["context"]["counts_digest"] = counts_digest(data["counts"])
         path.write_text(json.dumps(data, indent=1) + "\n")
+    data["clock_spread"], warning = clock_spread(data)
+    if warning:
+        data["clock_warning"] = warning
+        progress(warning)
     data["seconds"]["all"] = round(time.monotonic() - started)
+    data["context"]["finished"] = datetime.datetime.now(datetime.timezone.utc).isoformat(
+        timespec="seconds")
     data["complete"] = True
     path.write_text(json.dumps(data, indent=1) + "\n")
     shown = path.relative_to(ROOT) if path.is_relative_to(ROOT) else path

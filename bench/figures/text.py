@@ -40,16 +40,42 @@ def table(header, rows):
 
 
 def interval(ratio):
-    """'1.79 (1.77–1.81)', or '–' where nothing was measured."""
+    """'1.79 (1.77–1.81)', or '–' where nothing was measured. Bold where the
+    interval excludes 1, with as many decimals (up to four) as the printed
+    interval then needs to exclude 1 as well: 1.004 (1.001–1.008) would read
+    1.00 (1.00–1.01) to two."""
     if not ratio:
         return "–"
     if isinstance(ratio, dict):
         ratio = ratio["ratio"], ratio["low"], ratio["high"]
-    return f"{ratio[0]:.2f} ({ratio[1]:.2f}–{ratio[2]:.2f})"
+    centre, low, high = ratio
+    excludes = low > 1 or high < 1
+    digits = 2
+    while excludes and digits < 4 and not (round(low, digits) > 1 or round(high, digits) < 1):
+        digits += 1
+    written = f"{centre:.{digits}f} ({low:.{digits}f}–{high:.{digits}f})"
+    return f"**{written}**" if excludes else written
+
+
+def size(count):
+    """'32 KiB', '1 MiB', '1.25 MiB': a count of bytes in binary units."""
+    for unit, scale in (("GiB", 1 << 30), ("MiB", 1 << 20), ("KiB", 1 << 10)):
+        if count >= scale:
+            return f"{number(count / scale)} {unit}"
+    return f"{count} B"
 
 
 def cache(context, level):
-    """'1 MiB': a cache's size per instance, from lscpu's '2 MiB (2 instances)'."""
-    size, unit, instances = re.match(r"([\d.]+) (\w+)(?: \((\d+) instances?\))?",
-                                     context["caches"][level]).groups()
-    return f"{number(float(size) / int(instances or 1))} {unit}"
+    """A cache's size per core, or '–' where the machine did not say. A file
+    recorded before the kernel's per-core sizes were read holds lscpu's
+    words instead, '2 MiB (2 instances)' or '32K', taken as they stand."""
+    found = context.get("caches", {}).get(level)
+    if found is None:
+        return "–"
+    if isinstance(found, int):
+        return size(found)
+    words = re.fullmatch(r"([\d.]+) ?([KMG])(?:iB)?(?: \((\d+) instances?\))?", found)
+    if not words:
+        return found
+    amount, unit, instances = words.groups()
+    return f"{number(float(amount) / int(instances or 1))} {unit}iB"

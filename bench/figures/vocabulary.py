@@ -7,8 +7,8 @@ import statistics
 
 import across_cpus
 from common.units import megabytes
-from record import SHORT_BUBBLE
-from results import DOCS_MACHINE
+from common.machine import label as cpu_label
+from results import docs_machine
 from text import cache, code, duration, number, table, with_range
 
 
@@ -59,21 +59,19 @@ class Figures:
 
     def machine(self):
         c = self.data["context"]
-        return (f"an `{c['cpu']}` as `lscpu` names it (family {c['family']}, model "
-                f"{c['model']}, {c['cores']} cores, shared), at commit `{c['commit']}`")
+        return f"{cpu_label(c)} with {c['cores']} cores, at commit `{c['commit']}`"
 
     def machine_and_build(self):
         c = self.data["context"]
-        return (f"an `{c['cpu']}` as `lscpu` names it (family {c['family']}, model "
-                f"{c['model']}; {c['cores']} cores shared with other work; "
-                f"{self.cache('L1d')} L1d and {self.cache('L2')} L2 per core), {c['compiler']}, "
-                f"the default Release build, at commit `{c['commit']}` on {c['date']}")
+        return (f"{cpu_label(c)} with {c['cores']} cores, {self.cache('L1d')} L1d and "
+                f"{self.cache('L2')} L2 per core; {c['compiler']}, the default Release build, "
+                f"at commit `{c['commit']}` on {c['date']}")
 
     def cache(self, level):
         return cache(self.data["context"], level)
 
     def results_file(self):
-        return f"`docs/results/{DOCS_MACHINE}.json`"
+        return f"`docs/results/{docs_machine(self.machines)}.json`"
 
     def duration(self, step):
         return duration(self.data["seconds"][step])
@@ -165,16 +163,21 @@ class Figures:
         return number(self._comparison(step, other)["sorts"][sort.replace("_", " ")]["ratio"])
 
     def candidates_table(self):
-        """Each build's medians, then each other build's against the first."""
+        """Each build's geometric mean, the first's with the range of its
+        runs, each other's with its ratio to the first, which is the quotient
+        of the two means."""
         comparisons = self.data["candidates"]["comparisons"]
         sorts = list(comparisons[0]["sorts"])
+        first = [comparisons[0]["sorts"][sort]["before"] for sort in sorts]
         rows = [[f"{comparisons[0]['base']} (default)"]
-                + [with_range(comparisons[0]["sorts"][sort]["before"]) for sort in sorts]]
+                + [f"{statistics.geometric_mean(times):.0f} ms ({min(times)}–{max(times)})"
+                   for times in first]]
         for c in comparisons:
-            rows.append([c["other"]] + [f"{statistics.median(c['sorts'][sort]['after']):.0f} ms, "
-                                        f"x{c['sorts'][sort]['ratio']:.2f}: "
-                                        f"{c['sorts'][sort]['word']}" for sort in sorts])
-        return table(["build", *sorts], rows)
+            rows.append([c["other"]] + [
+                f"{statistics.geometric_mean(c['sorts'][sort]['after']):.0f} ms, "
+                f"x{c['sorts'][sort]['ratio']:.2f}: {c['sorts'][sort]['word']}"
+                for sort in sorts])
+        return table(["build (geometric means)", *sorts], rows)
 
     # sortbench: the quick look's summary and the full run's medians.
 
@@ -195,21 +198,22 @@ class Figures:
         saved = 1 - self._field(twin, shape, size, "ms") / self._field(sort, shape, size, "ms")
         return f"{saved:.0%}" if saved >= 0 else f"none (the twin takes {-saved:.0%} longer)"
 
-    def branch_table(self, *shapes_and_sizes):
-        """The bubble sorts and their twins at each (shape, size): median and
-        range, each branch's share of its sort's time, and list over array
-        with and without the branch."""
-        cases = list(zip(shapes_and_sizes[::2], shapes_and_sizes[1::2]))
+    def branch_table(self, *pairs_and_cases):
+        """Two sorts and their twins, given as ARRAY:TWIN LIST:TWIN, at each
+        case given as SHAPE/SIZE: median and range, each branch's share of
+        its sort's time, and list over array with and without the branch."""
+        pairs = [pair.split(":") for pair in pairs_and_cases if ":" in pair]
+        cases = [case.split("/") for case in pairs_and_cases if "/" in case]
+        (array, array_twin), (listed, list_twin) = pairs
         rows = [[sort] + [with_range(self._case(sort, *case)["ms"], "ms",
                                      0 if self._field(sort, *case, "ms") >= 100 else 2)
-                          for case in cases] for sort in SHORT_BUBBLE]
-        for real, twin in zip(SHORT_BUBBLE[:2], SHORT_BUBBLE[2:]):
+                          for case in cases] for sort in (array, listed, array_twin, list_twin)]
+        for real, twin in pairs:
             rows.append([f"{real}: its branch's share"]
                         + [self.branch_share(real, twin, *case) for case in cases])
-        for label, array, listed in [("list / array, with the branch", *SHORT_BUBBLE[:2]),
-                                     ("list / array, without", *SHORT_BUBBLE[2:])]:
-            rows.append([label] + [self.case_ratio(listed, array, *case, "ms")
-                                   for case in cases])
+        for label, a, b in [("list / array, with the branch", array, listed),
+                            ("list / array, without", array_twin, list_twin)]:
+            rows.append([label] + [self.case_ratio(b, a, *case, "ms") for case in cases])
         return table(["", *(f"{number(int(size))}, {shape}" for shape, size in cases)], rows)
 
     def programs_data_table(self, *shapes_and_sizes):
