@@ -2,11 +2,13 @@
 
 // The work behind a sort's time, counted outside the timing, and the list
 // that a long-running program's nodes make: shared by sortbench and
-// work_counts, so that both divide by the same units.
+// work_counts, so that both divide by the same units, and checked by the
+// tests against the sorts themselves.
 
 #include <algorithm>
 #include <cstddef>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "corvel.hpp"
@@ -43,6 +45,115 @@ inline double inversions(std::vector<int> values) {
     values.swap(merged);
   }
   return count;
+}
+
+// bubbleSortArray's comparisons on `values`, in O(n log n). Pass i compares
+// num - i pairs, and each pass moves every element that has a greater one
+// before it one place left (the largest before it, carried right, passes it),
+// so the sort is done after D passes, D the most greater elements before any
+// one element, and makes one more to find nothing to exchange: D + 1 passes
+// (where D = num - 1 its loop stops a pass earlier, one that would compare
+// nothing). A Fenwick tree over the values' ranks counts, for each element,
+// the elements before it that are no greater.
+inline double arrayBubbleComparisons(const std::vector<int>& values) {
+  if (values.size() < 2) {
+    return 0;
+  }
+  std::vector<int> distinct = values;
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  std::vector<std::size_t> seenByRank(distinct.size() + 1);
+  std::size_t mostGreaterBefore = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const auto rank = static_cast<std::size_t>(
+        std::lower_bound(distinct.begin(), distinct.end(), values[i]) - distinct.begin() + 1);
+    std::size_t noGreater = 0;
+    for (std::size_t at = rank; at > 0; at &= at - 1) {
+      noGreater += seenByRank[at];
+    }
+    mostGreaterBefore = std::max(mostGreaterBefore, i - noGreater);
+    for (std::size_t at = rank; at < seenByRank.size(); at += at & (~at + 1)) {
+      ++seenByRank[at];
+    }
+  }
+  const auto passes = static_cast<double>(mostGreaterBefore + 1);
+  return passes * static_cast<double>(values.size()) - passes * (passes + 1) / 2;
+}
+
+// What bubbleSortList does to a list of `values`, by index: the window
+// bounds after every pass (-1 the sentinel before the first node, n the
+// end), its exchanges and its comparisons. The list sort's comparisons have
+// no closed form: its bounds follow the last exchange of each pass. A
+// forward pass compares the pairs strictly inside the window, a backward
+// pass those up to and with the upper bound, each counted a pass at a time.
+//
+// The key a pass moves along is carried in a local, as the array sort
+// carries its. Exchanged in place instead, each pair became one 8-byte load
+// and store (GCC vectorises the swap), every load waited on the store
+// before it, and the model took 3.5 times as long as the list sort; now it
+// takes less.
+struct CocktailWork {
+  std::vector<std::pair<int, int>> bounds;
+  double exchanges = 0;
+  double comparisons = 0;
+};
+
+inline CocktailWork cocktailPasses(std::vector<int> values) {
+  CocktailWork work;
+  std::size_t exchanges = 0;
+  int* const keys = values.data();
+  int lower = -1;
+  int upper = static_cast<int>(values.size());
+  for (bool swapped = values.size() > 1; swapped;) {
+    int last = -1;
+    swapped = false;
+    work.comparisons += upper - lower - 2;
+    int largest = keys[lower + 1];
+    int c = lower + 1;
+    for (; c + 1 != upper; ++c) {
+      const int next = keys[c + 1];
+      if (next < largest) {
+        keys[c] = next;
+        last = c + 1;
+        swapped = true;
+        ++exchanges;
+      } else {
+        keys[c] = largest;
+        largest = next;
+      }
+    }
+    keys[c] = largest;
+    if (swapped) {
+      upper = last;
+    }
+    work.bounds.emplace_back(lower, upper);
+    if (!swapped) {
+      break;
+    }
+    swapped = false;
+    work.comparisons += upper - lower - 1;
+    int smallest = keys[upper];
+    c = upper;
+    for (; c - 1 != lower; --c) {
+      const int prev = keys[c - 1];
+      if (smallest < prev) {
+        keys[c] = prev;
+        last = c - 1;
+        swapped = true;
+        ++exchanges;
+      } else {
+        keys[c] = smallest;
+        smallest = prev;
+      }
+    }
+    keys[c] = smallest;
+    if (swapped) {
+      lower = last;
+    }
+    work.bounds.emplace_back(lower, upper);
+  }
+  work.exchanges = static_cast<double>(exchanges);
+  return work;
 }
 
 // Counts the steps of either quicksort through its observer seam; the timed

@@ -12,6 +12,7 @@
 #include "corvel.hpp"
 #include "reports.hpp"
 #include "sort_inputs.hpp"
+#include "sort_work.hpp"
 #include "sorts_match_std_sort.hpp"
 
 namespace {
@@ -109,54 +110,11 @@ TEST_P(ListSortStructure, KeepsNodesAndLinks) {
   }
 }
 
-// bubbleSortList's pass pairs by index: the window bounds after every pass
-// (-1 the sentinel before the first node, n the end) and the exchanges.
-std::pair<std::vector<std::pair<int, int>>, long> cocktailPasses(std::vector<int> values) {
-  std::vector<std::pair<int, int>> bounds;
-  long exchanges = 0;
-  int* const keys = values.data();
-  int lower = -1;
-  int upper = static_cast<int>(values.size());
-  for (bool swapped = values.size() > 1; swapped;) {
-    int last = -1;
-    swapped = false;
-    for (int c = lower + 1; c + 1 != upper; ++c) {
-      if (keys[c + 1] < keys[c]) {
-        std::swap(keys[c], keys[c + 1]);
-        last = c + 1;
-        swapped = true;
-        ++exchanges;
-      }
-    }
-    if (swapped) {
-      upper = last;
-    }
-    bounds.emplace_back(lower, upper);
-    if (!swapped) {
-      break;
-    }
-    swapped = false;
-    for (int c = upper; c - 1 != lower; --c) {
-      if (keys[c] < keys[c - 1]) {
-        std::swap(keys[c], keys[c - 1]);
-        last = c - 1;
-        swapped = true;
-        ++exchanges;
-      }
-    }
-    if (swapped) {
-      lower = last;
-    }
-    bounds.emplace_back(lower, upper);
-  }
-  return {bounds, exchanges};
-}
-
 // What the list twin reports: its bounds by index, and its exchanges.
 struct PassRecorder {
   std::map<const ListNode*, int> index;
   std::vector<std::pair<int, int>> bounds;
-  long exchanges = 0;
+  double exchanges = 0;
 
   void stepped(const ListNode* /*at*/, bool exchanged) { exchanges += exchanged ? 1 : 0; }
   void passEnded(const ListNode* lowerBound, const ListNode* upperBound) {
@@ -186,15 +144,55 @@ TEST_P(ListSortStructure, BranchlessTwinMovesItsWindowAsTheRealSortDoes) {
     }
     recorder.index[nullptr] = size;
     bubbleSortListBranchless(&head, recorder);
-    const auto [bounds, exchanges] = cocktailPasses(input);
-    EXPECT_EQ(recorder.bounds, bounds);
-    EXPECT_EQ(recorder.exchanges, exchanges);
+    const CocktailWork model = cocktailPasses(input);
+    EXPECT_EQ(recorder.bounds, model.bounds);
+    EXPECT_EQ(recorder.exchanges, model.exchanges);
     EXPECT_EQ(keysOf(head), sortedByList(input));
     freeList(head);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllShapes, ListSortStructure, testing::ValuesIn(inputShapes()),
+                         ShapeName());
+
+// What either twin reports: one step per comparison.
+struct ComparisonCounter {
+  double comparisons = 0;
+
+  template <class At>
+  void stepped(At /*at*/, bool /*exchanged*/) {
+    ++comparisons;
+  }
+  void passEnded(const ListNode* /*lowerBound*/, const ListNode* /*upperBound*/) {}
+};
+
+class BubbleComparisons : public testing::TestWithParam<InputShape> {};
+
+// The comparisons that sortbench divides the bubble sorts' times by, the
+// array sort's from its number of passes and the list sort's from its index
+// model, are those the twins make, which make their real sorts' own.
+TEST_P(BubbleComparisons, CountsMatchTheTwinsSteps) {
+  std::mt19937 gen(19);
+  for (const int size : testSizes()) {
+    if (size > 300) {
+      continue;
+    }
+    SCOPED_TRACE("size " + std::to_string(size));
+    const std::vector<int> input = GetParam().make(size, gen);
+    std::vector<int> values = input;
+    ComparisonCounter arraySteps;
+    bubbleSortArrayBranchless(values.data(), size, arraySteps);
+    EXPECT_EQ(arrayBubbleComparisons(input), arraySteps.comparisons);
+
+    ListNode* head = buildList(input.data(), size);
+    ComparisonCounter listSteps;
+    bubbleSortListBranchless(&head, listSteps);
+    EXPECT_EQ(cocktailPasses(input).comparisons, listSteps.comparisons);
+    freeList(head);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllShapes, BubbleComparisons, testing::ValuesIn(inputShapes()),
                          ShapeName());
 
 TEST(BuildList, KeepsArrayOrderAndLinks) {

@@ -4,15 +4,20 @@
 // so that drift on a shared machine spreads evenly, time per element and a
 // complexity fit per sort and shape. Beside each time stands the work
 // behind it, counted outside the timing on the same input (exchanges,
-// partitions, comparisons), and the time per unit of that work. Every
-// result is checked, outside the timing, to be sorted. The JSON output's
-// context names the CPU, the compiler, the build's flags and every sort
-// with its kind, baselines and unit. Beside the shapes, each sort runs at
-// the programs' own sizes on the data they draw: CorvelData, 10^5 values
-// from [1, 10^6], and DunmarkData, 10^7 (and 10^8) values from [1, 10^8].
-// The array bubble sort also runs built at the unroll factors corvel does
-// not use, against corvel's, and both bubble sorts beside their branch-free
-// twins, which show what their branch costs.
+// partitions, comparisons), and the time per unit of that work and per
+// comparison. Every result is checked, outside the timing, to be sorted.
+// The JSON output's context names the CPU, the compiler, the build's flags
+// and every sort with its kind, baselines, unit and comparison unit. Beside
+// the shapes, each sort runs at the programs' own sizes on the data they
+// draw: CorvelData, 10^5 values from [1, 10^6], and DunmarkData, 10^7 (and
+// 10^8) values from [1, 10^8]. The array bubble sort also runs built at the
+// unroll factors corvel does not use, against corvel's, and both bubble
+// sorts beside their branch-free twins, which show what their branch costs.
+// On its own, --machine measures what those times can be read against, in
+// place of the sorts: Machine/Clock, the cycles per ns; Machine/Load/L1d,
+// L2, L3 and Memory, the latency of a load from a buffer half the size of
+// each cache level the machine reports, and from one far larger than all of
+// them; and Machine/Mispredict, the cost of a mispredicted branch.
 //
 //   sortbench                                  everything but 10^8 elements
 //   sortbench --huge                           plus the quicksorts at 10^8
@@ -20,6 +25,8 @@
 //   sortbench --benchmark_filter=StackQuick/   one sort
 //   sortbench --benchmark_filter=^Std          the baselines
 //   sortbench --benchmark_filter=/Descending/  one shape
+//   sortbench --across-cpus  what the comparison across CPUs shows, alone
+//   sortbench --machine   the machine itself: clock, load latency, misprediction
 
 #include <benchmark/benchmark.h>
 #if defined(SORTBENCH_HAVE_PDQSORT)
@@ -28,6 +35,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,12 +46,14 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "branchless_bubble_sorts.hpp"
 #include "corvel.hpp"
 #include "dunmark.hpp"
 #include "input_shapes.hpp"
+#include "machine_probes.hpp"
 #include "sort_work.hpp"
 
 // corvel's array bubble sort built with its loop rolled (1) or unrolled by
@@ -89,6 +99,14 @@ constexpr RunScale kQuickLook = {
     8,       1 << 14, 10000,
     1000000, "1",     "0.05",
     "false", "false", "quick look: 1 repetition, sizes to an eighth, program data at a tenth"};
+// The cases the comparison across CPUs shows, alone: medians of three, in
+// random order, the full run's minimum of sorting each.
+constexpr RunScale kAcrossCpusRun = {1,     1 << 15, 100000, 10000000,     "3",
+                                     "0.1", "true",  "true", "across CPUs"};
+// The machine's cases alone, each repetition of at least 0.3 s: three of
+// each, in order, so that a level's buffer is built once for all three.
+constexpr RunScale kMachineRun = {
+    1, 0, 0, 0, "3", "0.3", "true", "false", "machine: clock, load latency, misprediction"};
 constexpr int kHugeSize = 100000000;
 
 const InputShape kCorvelData = {
@@ -132,8 +150,11 @@ struct BenchedSort {
   double (*timedSort)(std::vector<int>& values);
   // Adds to `tally` what the sort does on `input`, without timing it.
   void (*countWork)(const std::vector<int>& input, WorkTally& tally);
-  // The tally's total that its time is divided by.
+  // The tally's total that its time is divided by, the summary's and the
+  // plots' unit, and the total that counts its comparisons, which its time
+  // is divided by too.
   const char* workUnit;
+  const char* comparisonUnit;
   // How its time grows on shapes that are not quadratic for it.
   benchmark::BigO usualComplexity;
   // Shapes on which this sort takes time quadratic in the size.
@@ -209,8 +230,39 @@ double timeRecursiveQuick(std::vector<int>& values) {
   return secondsFor([&] { recursiveQuickSort(values.data(), 0, sizeOf(values) - 1); });
 }
 
-void countExchanges(const std::vector<int>& input, WorkTally& tally) {
+void countArrayBubble(const std::vector<int>& input, WorkTally& tally) {
   tally.totals["exchanges"] += inversions(input);
+  tally.totals["comparisons"] += arrayBubbleComparisons(input);
+}
+
+// 64-bit FNV-1a over the size and the values: a key for an input.
+std::uint64_t fingerprint(const std::vector<int>& values) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  const auto mix = [&hash](std::uint64_t word) {
+    for (int byte = 0; byte < 8; ++byte) {
+      hash = (hash ^ ((word >> (8 * byte)) & 0xff)) * 1099511628211ULL;
+    }
+  };
+  mix(values.size());
+  for (const int value : values) {
+    mix(static_cast<std::uint32_t>(value));
+  }
+  return hash;
+}
+
+// The list sort's comparisons come from running its index model, which
+// takes about as long as the sort. Every repetition, and every list sort,
+// sorts the same inputs at a size (runSort seeds its engine by the size), so
+// each input's count is kept and the model runs once per input.
+void countListBubble(const std::vector<int>& input, WorkTally& tally) {
+  static std::unordered_map<std::uint64_t, double> comparisonsOf;
+  const std::uint64_t key = fingerprint(input);
+  auto counted = comparisonsOf.find(key);
+  if (counted == comparisonsOf.end()) {
+    counted = comparisonsOf.emplace(key, cocktailPasses(input).comparisons).first;
+  }
+  tally.totals["exchanges"] += inversions(input);
+  tally.totals["comparisons"] += counted->second;
 }
 
 void addQuickSortWork(const QuickSortWork& work, WorkTally& tally) {
@@ -312,16 +364,19 @@ void countComparisons(const std::vector<int>& input, WorkTally& tally) {
 }
 
 // A bubble sort, over 2^10 to 2^16 elements: one exchange per inversion of
-// its input, which ascending and all-equal input have none of.
-BenchedSort bubbleSort(const char* name, double (*timedSort)(std::vector<int>& values)) {
+// its input, which ascending and all-equal input have none of, and the
+// comparisons of its passes.
+BenchedSort bubbleSort(const char* name, double (*timedSort)(std::vector<int>& values),
+                       void (*countWork)(const std::vector<int>& input, WorkTally& tally)) {
   return {name,
           "Bubble sorts",
           {"StdListSort"},
           1 << 10,
           1 << 16,
           timedSort,
-          countExchanges,
+          countWork,
           "exchanges",
+          "comparisons",
           benchmark::oN,
           {"Random", "Descending", "OrganPipe", "FewDistinct"}};
 }
@@ -329,7 +384,7 @@ BenchedSort bubbleSort(const char* name, double (*timedSort)(std::vector<int>& v
 // The array bubble sort built at another unroll factor than corvel's 8,
 // on random input and corvel's data, against corvel's build.
 BenchedSort unrolledBubbleSort(const char* name, double (*timedSort)(std::vector<int>& values)) {
-  BenchedSort sort = bubbleSort(name, timedSort);
+  BenchedSort sort = bubbleSort(name, timedSort, countArrayBubble);
   sort.kind = "Unroll factors";
   sort.baselines = {"ArrayBubble"};
   sort.randomOnly = true;
@@ -338,8 +393,9 @@ BenchedSort unrolledBubbleSort(const char* name, double (*timedSort)(std::vector
 
 // A bubble sort without a branch on its comparisons, against the real
 // ones: the same exchanges, so the same work.
-BenchedSort branchlessTwin(const char* name, double (*timedSort)(std::vector<int>& values)) {
-  BenchedSort sort = bubbleSort(name, timedSort);
+BenchedSort branchlessTwin(const char* name, double (*timedSort)(std::vector<int>& values),
+                           void (*countWork)(const std::vector<int>& input, WorkTally& tally)) {
+  BenchedSort sort = bubbleSort(name, timedSort, countWork);
   sort.kind = "Branch-free twins";
   sort.baselines = {"ArrayBubble", "ListBubble"};
   return sort;
@@ -355,9 +411,17 @@ BenchedSort quickSort(const char* name, double (*timedSort)(std::vector<int>& va
 #if defined(SORTBENCH_HAVE_PDQSORT)
   baselines.insert(baselines.end(), {"PdqSort", "PdqSortBranchless"});
 #endif
-  return {
-      name,      "Quicksorts", std::move(baselines), 1 << 13,           1 << 23,
-      timedSort, countWork,    "pivot_comparisons",  benchmark::oNLogN, std::move(quadraticShapes)};
+  return {name,
+          "Quicksorts",
+          std::move(baselines),
+          1 << 13,
+          1 << 23,
+          timedSort,
+          countWork,
+          "pivot_comparisons",
+          "pivot_comparisons",
+          benchmark::oNLogN,
+          std::move(quadraticShapes)};
 }
 
 // A library sort, timed and counted through `Baseline`, from 2^10 elements.
@@ -371,6 +435,7 @@ BenchedSort librarySort(const char* name, int largest) {
           timeBaseline<Baseline>,
           countComparisons<Baseline>,
           "comparisons",
+          "comparisons",
           benchmark::oNLogN,
           {}};
 }
@@ -380,14 +445,14 @@ BenchedSort librarySort(const char* name, int largest) {
 // needs no change there.
 const std::vector<BenchedSort>& benchedSorts() {
   static const std::vector<BenchedSort> sorts = {
-    bubbleSort("ArrayBubble", timeArrayBubble<>),
-    bubbleSort("ListBubble", timeListBubble),
-    bubbleSort("ScatteredListBubble", timeScatteredListBubble),
+    bubbleSort("ArrayBubble", timeArrayBubble<>, countArrayBubble),
+    bubbleSort("ListBubble", timeListBubble, countListBubble),
+    bubbleSort("ScatteredListBubble", timeScatteredListBubble, countListBubble),
     unrolledBubbleSort("ArrayBubbleUnroll1", timeArrayBubble<bubbleSortArrayUnrolled1>),
     unrolledBubbleSort("ArrayBubbleUnroll2", timeArrayBubble<bubbleSortArrayUnrolled2>),
     unrolledBubbleSort("ArrayBubbleUnroll4", timeArrayBubble<bubbleSortArrayUnrolled4>),
-    branchlessTwin("ArrayBubbleBranchless", timeArrayBubbleBranchless),
-    branchlessTwin("ListBubbleBranchless", timeListBubbleBranchless),
+    branchlessTwin("ArrayBubbleBranchless", timeArrayBubbleBranchless, countArrayBubble),
+    branchlessTwin("ListBubbleBranchless", timeListBubbleBranchless, countListBubble),
     // Equal keys all go left of the pivot, and a descending range's first
     // element is the pivot it picks: both split off one element a level.
     quickSort("StackQuick", timeStackQuick, countStackQuick,
@@ -406,6 +471,84 @@ const std::vector<BenchedSort>& benchedSorts() {
 #endif
   };
   return sorts;
+}
+
+// What the comparison across CPUs shows of a sort, and the short record
+// runs (--across-cpus): the program whose sort it is, if any; its program's
+// data at that program's size; random input at the sizes given; its time as
+// a ratio to other sorts' on that data; and what each of its comparisons
+// must wait for on its longest chain of dependences, which bounds a step
+// from below: dependent loads (a list's next node) and dependent one-cycle
+// operations (a compare, then a select of the value carried on).
+struct AcrossCpus {
+  const char* sort;
+  const char* program;
+  const InputShape* data;
+  int dataSize;
+  std::vector<int> randomSizes;
+  std::vector<std::string> ratioTo;
+  int chainLoads;
+  int chainOperations;
+};
+
+// 1 024 elements: an array of 4 KB and a list of 32 KB, about a 32 KiB L1d;
+// 16 384: a list of 512 KB, inside a 1 MiB L2.
+const std::vector<int> kCacheSizes = {1 << 10, 1 << 14};
+constexpr int kCorvelSize = 100000;
+constexpr int kDunmarkSize = 10000000;
+
+// A sort absent from this build (pdqsort without its header) is left out.
+const std::vector<AcrossCpus>& acrossCpus() {
+  static const std::vector<AcrossCpus> table = {
+      {"ArrayBubble",
+       "corvel",
+       &kCorvelData,
+       kCorvelSize,
+       kCacheSizes,
+       {"ArrayBubbleBranchless"},
+       0,
+       0},
+      {"ListBubble",
+       "corvel",
+       &kCorvelData,
+       kCorvelSize,
+       kCacheSizes,
+       {"ListBubbleBranchless"},
+       1,
+       0},
+      {"ArrayBubbleBranchless", "", &kCorvelData, kCorvelSize, kCacheSizes, {}, 0, 2},
+      {"ListBubbleBranchless", "", &kCorvelData, kCorvelSize, kCacheSizes, {}, 1, 0},
+      {"StackQuick",
+       "dunmark",
+       &kDunmarkData,
+       kDunmarkSize,
+       {},
+       {"StdSort", "PdqSortBranchless"},
+       0,
+       0},
+      {"RecursiveQuick", "dunmark", &kDunmarkData, kDunmarkSize, {}, {}, 0, 0},
+      {"StdSort", "", &kDunmarkData, kDunmarkSize, {}, {}, 0, 0},
+      {"PdqSortBranchless", "", &kDunmarkData, kDunmarkSize, {}, {}, 0, 0},
+  };
+  return table;
+}
+
+const BenchedSort* findSort(const std::string& name) {
+  for (const BenchedSort& sort : benchedSorts()) {
+    if (name == sort.name) {
+      return &sort;
+    }
+  }
+  return nullptr;
+}
+
+const AcrossCpus* acrossCpusOf(const std::string& name) {
+  for (const AcrossCpus& entry : acrossCpus()) {
+    if (name == entry.sort) {
+      return &entry;
+    }
+  }
+  return nullptr;
 }
 
 // "ns_per_exchange" for "exchanges", and so on.
@@ -458,9 +601,11 @@ void runSort(benchmark::State& state, const BenchedSort& sort, const InputShape&
     state.counters[name] = most;
   }
   // Input the sort leaves as it is (no exchange) has no time per unit.
-  const double work = tally.totals[sort.workUnit];
-  if (work > 0) {
-    state.counters[timePerUnitName(sort.workUnit)] = tally.countedSortSeconds * 1e9 / work;
+  for (const char* unit : {sort.workUnit, sort.comparisonUnit}) {
+    const double work = tally.totals[unit];
+    if (work > 0) {
+      state.counters[timePerUnitName(unit)] = tally.countedSortSeconds * 1e9 / work;
+    }
   }
 }
 
@@ -468,6 +613,18 @@ void runSort(benchmark::State& state, const BenchedSort& sort, const InputShape&
 // work beside the first shape.
 const std::vector<std::string> kBenchedShapes = {"Random",   "Ascending",   "Descending",
                                                  "AllEqual", "FewDistinct", "OrganPipe"};
+
+// Each iteration's time is the one the case measured itself, in ms, and the
+// repetitions' fastest and slowest stand beside their median and spread.
+void reportedAsTimed(benchmark::internal::Benchmark* benchmark) {
+  benchmark->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->ComputeStatistics(
+          "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+      ->ComputeStatistics("max", [](const std::vector<double>& v) {
+        return *std::max_element(v.begin(), v.end());
+      });
+}
 
 // `sort` on `shape` at `sizes`, with a complexity fit where one is given.
 void registerFamily(const BenchedSort& sort, const InputShape& shape, const std::vector<int>& sizes,
@@ -478,13 +635,7 @@ void registerFamily(const BenchedSort& sort, const InputShape& shape, const std:
   for (const int size : sizes) {
     benchmark->Arg(size);
   }
-  benchmark->UseManualTime()
-      ->Unit(benchmark::kMillisecond)
-      ->ComputeStatistics(
-          "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
-      ->ComputeStatistics("max", [](const std::vector<double>& v) {
-        return *std::max_element(v.begin(), v.end());
-      });
+  reportedAsTimed(benchmark);
   if (complexity) {
     benchmark->Complexity(*complexity);
   }
@@ -522,6 +673,208 @@ void registerBenchmarks(const RunScale& scale, bool huge) {
   }
 }
 
+// The cases the comparison across CPUs shows, and no others.
+void registerAcrossCpus() {
+  for (const AcrossCpus& entry : acrossCpus()) {
+    if (const BenchedSort* sort = findSort(entry.sort)) {
+      if (!entry.randomSizes.empty()) {
+        registerFamily(*sort, *findShape("Random"), entry.randomSizes, std::nullopt);
+      }
+      registerFamily(*sort, *entry.data, {entry.dataSize}, std::nullopt);
+    }
+  }
+}
+
+// Turns of the addition chain in one reading of the clock: 10^8 additions,
+// a few tens of ms on current cores, long enough that the clock's own
+// reading costs nothing beside them.
+constexpr std::uint64_t kClockTurns = 1000000;
+
+struct ChainTiming {
+  double additions;
+  double seconds;
+};
+
+ChainTiming timeAdditionChain() {
+  std::uint64_t x = 0;
+  const double seconds = secondsFor([&x] { x = additionChain(x, kClockTurns); });
+  benchmark::DoNotOptimize(x);
+  return {static_cast<double>(kClockTurns) * kAdditionsPerTurn, seconds};
+}
+
+// Cycles per ns now: read by each load and branch case just before it
+// measures, so that its cycles and its ns come from the same moment.
+double clockGHz() {
+  const ChainTiming chain = timeAdditionChain();
+  return chain.additions / (chain.seconds * 1e9);
+}
+
+// The clock over all of the case's readings of it.
+void runClock(benchmark::State& state) {
+  ChainTiming total = {0, 0};
+  for (auto _ : state) {
+    const ChainTiming chain = timeAdditionChain();
+    state.SetIterationTime(chain.seconds);
+    total.additions += chain.additions;
+    total.seconds += chain.seconds;
+  }
+  state.counters["ghz"] = total.additions / (total.seconds * 1e9);
+}
+
+// A buffer for one level of the chase: the level's name and its size.
+struct LoadLevel {
+  std::string name;
+  std::size_t bytes;
+  // Whether it fits a cache, which a walk through it fills before it is
+  // timed; memory is meant to miss, and a walk through it takes a second.
+  bool cached;
+};
+
+// Cache sizes where the machine reports none at all (some virtual machines
+// hide them): common in current cores, and halved as reported ones are.
+constexpr std::size_t kFallbackL1dBytes = std::size_t{32} << 10;
+constexpr std::size_t kFallbackL2Bytes = std::size_t{512} << 10;
+constexpr std::size_t kFallbackL3Bytes = std::size_t{8} << 20;
+// Memory's buffer: far past the tens of MiB of today's last-level caches,
+constexpr std::size_t kMemoryBytesAtLeast = std::size_t{256} << 20;
+// and as far past a machine's largest cache, should that be larger.
+constexpr std::size_t kMemoryCacheMultiple = 8;
+
+// Half of each cache level the machine reports (a data or unified cache of
+// level 1 to 3), so that the buffer fits in it beside whatever else is
+// there but not in the smaller level above it; then memory.
+std::vector<LoadLevel> loadLevels() {
+  std::map<int, std::size_t> cacheBytes;
+  std::size_t largest = 0;
+  for (const benchmark::CPUInfo::CacheInfo& cache : benchmark::CPUInfo::Get().caches) {
+    const auto bytes = static_cast<std::size_t>(std::max(cache.size, 0));
+    if (cache.type != "Instruction" && cache.level >= 1 && cache.level <= 3 && bytes > 0) {
+      cacheBytes[cache.level] = bytes;
+    }
+    largest = std::max(largest, bytes);
+  }
+  if (cacheBytes.empty()) {
+    cacheBytes = {{1, kFallbackL1dBytes}, {2, kFallbackL2Bytes}, {3, kFallbackL3Bytes}};
+    largest = std::max(largest, kFallbackL3Bytes);
+  }
+  const char* const names[] = {"", "L1d", "L2", "L3"};
+  std::vector<LoadLevel> levels;
+  levels.reserve(cacheBytes.size() + 1);
+  for (const auto& [level, bytes] : cacheBytes) {
+    levels.push_back({names[level], bytes / 2, true});
+  }
+  levels.push_back(
+      {"Memory", std::max(kMemoryBytesAtLeast, kMemoryCacheMultiple * largest), false});
+  return levels;
+}
+
+// Loads timed at a time: a ms in the L1d, a tenth of a second from memory.
+constexpr std::uint64_t kLoadsPerIteration = std::uint64_t{1} << 20;
+constexpr std::uint64_t kChaseSeed = 1;
+
+// The chase buffer of `lines` lines, built when the level measured last had
+// another size: once for all of a level's repetitions, which run in a row,
+// and the last level's freed before the next one's is built.
+const ChaseLine* chaseBuffer(std::size_t lines) {
+  static std::unique_ptr<ChaseLine[]> buffer;
+  static std::size_t builtLines = 0;
+  if (lines != builtLines) {
+    buffer.reset();
+    buffer = chaseCycle(lines, kChaseSeed);
+    builtLines = lines;
+  }
+  return buffer.get();
+}
+
+// The time per load of a chase through `level`'s buffer, in ns and in
+// cycles of the clock read just before.
+void runLoads(benchmark::State& state, const LoadLevel& level) {
+  const std::size_t lines = level.bytes / kCacheLineBytes;
+  const ChaseLine* at = chaseBuffer(lines);
+  const double ghz = clockGHz();
+  if (level.cached) {
+    at = chase(at, lines);
+  }
+  double loads = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    const double chaseSeconds = secondsFor([&at] { at = chase(at, kLoadsPerIteration); });
+    state.SetIterationTime(chaseSeconds);
+    loads += static_cast<double>(kLoadsPerIteration);
+    seconds += chaseSeconds;
+  }
+  benchmark::DoNotOptimize(at);
+  const double nsPerLoad = seconds * 1e9 / loads;
+  state.counters["bytes"] = static_cast<double>(level.bytes);
+  state.counters["ns_per_load"] = nsPerLoad;
+  state.counters["cycles_per_load"] = nsPerLoad * ghz;
+}
+
+// Outcomes of the branch in one walk: a million random bits are more than
+// any predictor's tables can hold, so none learns them.
+constexpr std::size_t kOutcomes = std::size_t{1} << 20;
+
+std::vector<std::uint8_t> randomOutcomes() {
+  std::mt19937 gen(1);
+  std::vector<std::uint8_t> outcomes(kOutcomes);
+  for (std::uint8_t& outcome : outcomes) {
+    outcome = static_cast<std::uint8_t>(gen() & 1);
+  }
+  return outcomes;
+}
+
+// Random outcomes against constant ones, with the same branch: a predictor
+// mispredicts about half of the random ones and none of the others. The
+// constant time is the mean of a walk where every branch is taken and one
+// where none is: between them each arm runs half of the time, as in the
+// random walk, so that only the mispredictions differ.
+void runMispredict(benchmark::State& state) {
+  static const std::vector<std::uint8_t> random = randomOutcomes();
+  static const std::vector<std::uint8_t> taken(kOutcomes, 1);
+  static const std::vector<std::uint8_t> notTaken(kOutcomes, 0);
+  const double ghz = clockGHz();
+  std::size_t counted = 0;
+  const auto walk = [&counted](const std::vector<std::uint8_t>& outcomes) {
+    return secondsFor([&] { counted += takenBranches(outcomes.data(), outcomes.size()); });
+  };
+  double walks = 0;
+  double randomSeconds = 0;
+  double constantSeconds = 0;
+  for (auto _ : state) {
+    const double overRandom = walk(random);
+    const double overConstant = (walk(taken) + walk(notTaken)) / 2;
+    state.SetIterationTime(overRandom + 2 * overConstant);
+    ++walks;
+    randomSeconds += overRandom;
+    constantSeconds += overConstant;
+  }
+  benchmark::DoNotOptimize(counted);
+  const double mispredicts = walks * static_cast<double>(kOutcomes) / 2;
+  const double nsPerMispredict = (randomSeconds - constantSeconds) * 1e9 / mispredicts;
+  state.counters["ns_per_mispredict"] = nsPerMispredict;
+  state.counters["cycles_per_mispredict"] = nsPerMispredict * ghz;
+}
+
+// The machine's cases, in place of the sorts.
+void registerMachineCases() {
+  reportedAsTimed(benchmark::RegisterBenchmark("Machine/Clock", runClock));
+  for (const LoadLevel& level : loadLevels()) {
+    reportedAsTimed(
+        benchmark::RegisterBenchmark(("Machine/Load/" + level.name).c_str(),
+                                     [level](benchmark::State& state) { runLoads(state, level); }));
+  }
+  reportedAsTimed(benchmark::RegisterBenchmark("Machine/Mispredict", runMispredict));
+}
+
+// JSON values (numbers, quoted names) as a JSON list.
+std::string valueList(const std::vector<std::string>& values) {
+  std::string list;
+  for (const std::string& value : values) {
+    list += (list.empty() ? "[" : ", ") + value;
+  }
+  return list.empty() ? "[]" : list + "]";
+}
+
 // `names` as a JSON list.
 std::string jsonList(const std::vector<std::string>& names) {
   std::string list;
@@ -538,7 +891,27 @@ void describeSortsAndShapes() {
   for (const BenchedSort& sort : benchedSorts()) {
     sorts += std::string(sorts.empty() ? "[" : ", ") + "{\"name\": \"" + sort.name +
              "\", \"kind\": \"" + sort.kind + "\", \"baselines\": " + jsonList(sort.baselines) +
-             ", \"unit\": \"" + sort.workUnit + "\"}";
+             ", \"unit\": \"" + sort.workUnit + "\", \"comparison_unit\": \"" +
+             sort.comparisonUnit + "\"";
+    if (const AcrossCpus* shown = acrossCpusOf(sort.name)) {
+      std::vector<std::string> randomSizes;
+      for (const int size : shown->randomSizes) {
+        randomSizes.push_back(std::to_string(size));
+      }
+      std::vector<std::string> ratioTo;
+      for (const std::string& other : shown->ratioTo) {
+        if (findSort(other) != nullptr) {
+          ratioTo.push_back("\"" + other + "\"");
+        }
+      }
+      sorts += std::string(", \"program\": \"") + shown->program +
+               "\", \"chain\": {\"loads\": " + std::to_string(shown->chainLoads) +
+               ", \"operations\": " + std::to_string(shown->chainOperations) +
+               "}, \"across_cpus\": {\"data\": \"" + shown->data->name + "/" +
+               std::to_string(shown->dataSize) + "\", \"random\": " + valueList(randomSizes) +
+               ", \"ratio_to\": " + valueList(ratioTo) + "}";
+    }
+    sorts += "}";
   }
   benchmark::AddCustomContext("sorts", sorts + "]");
   benchmark::AddCustomContext("shapes", jsonList(kBenchedShapes));
@@ -568,6 +941,10 @@ int main(int argc, char** argv) {
       huge = true;
     } else if (std::strcmp(argv[i], "--quick") == 0) {
       scale = &kQuickLook;
+    } else if (std::strcmp(argv[i], "--across-cpus") == 0) {
+      scale = &kAcrossCpusRun;
+    } else if (std::strcmp(argv[i], "--machine") == 0) {
+      scale = &kMachineRun;
     } else {
       passedOn.push_back(argv[i]);
     }
@@ -595,7 +972,17 @@ int main(int argc, char** argv) {
   benchmark::AddCustomContext("build_flags", SORTBENCH_FLAGS);
   benchmark::AddCustomContext("run", scale->description);
   describeSortsAndShapes();
-  registerBenchmarks(*scale, huge);
+  if (scale == &kMachineRun) {
+    if (!kProbesMeasure) {
+      std::fprintf(stderr, "sortbench: --machine needs a compiler with GNU asm\n");
+      return 2;
+    }
+    registerMachineCases();
+  } else if (scale == &kAcrossCpusRun) {
+    registerAcrossCpus();
+  } else {
+    registerBenchmarks(*scale, huge);
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
