@@ -92,8 +92,13 @@ def per_element_ns(run):
     return run["per_element"] * 1e9 if "per_element" in run else None
 
 
-def per_work_ns(run):
-    return next((value for name, value in run.items() if name.startswith("ns_per_")), None)
+def per_work_ns(units):
+    """The time per unit of work of a run, in the unit of the sort it times:
+    {sort: unit} names it, since a sort also gives its time per comparison."""
+    def counter(run):
+        unit = units.get(run["run_name"].split("/")[0])
+        return run.get(f"ns_per_{unit[:-1]}") if unit else None
+    return counter
 
 
 def timed(results):
@@ -165,7 +170,8 @@ def times_script(results, scratch):
 def work_script(results, scratch, caches):
     catalogue = Catalogue.of(results)
     random = catalogue.shapes[0]
-    series = median_series(results, per_work_ns)
+    series = median_series(results, per_work_ns({sort["name"]: sort["unit"]
+                                                 for sort in catalogue.sorts}))
     lines = [f"set ylabel '{timed(results)} per unit of work (ns)'",
              "set key outside right top",
              f'set title "{random} input: time per unit of work\\n'

@@ -3,6 +3,7 @@
 that neither script has heard of is summarised under its kind and plotted."""
 
 import json
+import pathlib
 import tempfile
 import unittest
 
@@ -45,6 +46,19 @@ class UnknownSort(unittest.TestCase):
             work = "\n".join(plot_sortbench.work_script(RESULTS, scratch, {}))
         self.assertIn("lc rgb '#1f77b4' title 'ShellSort'", times)
         self.assertIn("title 'ShellSort, per comparison'", work)
+
+
+class TwoUnits(unittest.TestCase):
+    def test_the_work_plot_divides_by_the_sorts_unit_not_the_first_counter(self):
+        # A bubble sort's time per comparison comes first in the JSON, by name.
+        timed = {**run("Bubble", 30, "exchange"), "ns_per_comparison": 0.5}
+        results = {**RESULTS, "context": {**RESULTS["context"], "sorts": json.dumps(
+            [{"name": "Bubble", "kind": "Bubble sorts", "baselines": [], "unit": "exchanges"}])},
+                   "benchmarks": [timed]}
+        with tempfile.TemporaryDirectory() as scratch:
+            plot_sortbench.work_script(results, scratch, {})
+            self.assertEqual((pathlib.Path(scratch) / "work-Bubble.dat").read_text(),
+                             "1024 1.0 1.0 1.0\n")
 
 
 if __name__ == "__main__":
