@@ -14,6 +14,7 @@ import pathlib
 import statistics
 import tempfile
 
+import cycles
 from common import gnuplot
 from common.machine import label as cpu_label
 from common.machine import order
@@ -21,7 +22,7 @@ from results import staleness
 from text import cache, interval, number, table
 
 # The files the plots across CPUs are drawn into, in docs/.
-PLOTS = {"ratios": "machines_ratios.svg", "exchanges": "machines_exchanges.svg"}
+PLOTS = {"ratios": "machines_ratios.svg", "cycles": "machines_cycles.svg"}
 
 # The stale mark of a machine measured on other work than today's.
 STALE_MARK = " †"
@@ -117,27 +118,48 @@ def machines_list(machines, baseline):
 
 
 def machines_table(machines, baseline):
-    """A row per machine: its CPU, caches and build, corvel's two geometric
-    means and their ratio with its interval, dunmark's two means and what
-    their difference shows."""
+    """A row per machine: its CPU, caches, clock and build, corvel's two
+    geometric means and their ratio with its interval, its two sorts in
+    cycles per comparison, dunmark's two means and what their difference
+    shows."""
+    corvel_sorts = [sort for sort in shown(catalogue(machines)) if sort.get("program") == "corvel"]
     rows = []
     for _, data in ordered(machines):
         c = data["context"]
         p = data["programs"]["programs"]
         corvel, dunmark = p["corvel"], p["dunmark"]
+        steps = [cycles.step_cycles(data, cases_of(data), sort, data_case(sort))
+                 for sort in corvel_sorts]
         rows.append([label(data, baseline),
-                     f"{cache(c, 'L1d')}, {cache(c, 'L2')}",
+                     f"{cache(c, 'L1d')}, {cache(c, 'L2')}", cycles.clock_text(data),
                      f"{c['compiler']}, {c['date']}, `{c['commit']}`",
                      f"{statistics.geometric_mean(corvel['first']):.0f}, "
                      f"{statistics.geometric_mean(corvel['second']):.0f} ms",
                      interval(corvel.get("ratio")),
+                     ", ".join(map(cycles.cycles, steps)) if any(steps) else "–",
                      f"{statistics.fmean(dunmark['first']):.0f}, "
                      f"{statistics.fmean(dunmark['second']):.0f} ms",
                      short_verdict(dunmark)])
-    return table(["CPU", "L1d, L2 per core", "compiler, date, commit",
+    return table(["CPU", "L1d, L2 per core", "clock", "compiler, date, commit",
                   "corvel: array, list (geometric means)", "list / array (95% CI)",
-                  "dunmark: stack, recursive (means)", "dunmark"],
+                  "cycles per comparison", "dunmark: stack, recursive (means)", "dunmark"],
                  rows) + stale_note(machines, baseline)
+
+
+def machine_figures_table(machines, baseline):
+    """A row per machine: its clock, load latencies and a misprediction's cost."""
+    return cycles.machine_table(ordered(machines), lambda data: label(data, baseline))
+
+
+def compared(machines):
+    """The sorts set side by side in cycles: those with a comparison unit."""
+    return [sort for sort in shown(catalogue(machines)) if sort.get("comparison_unit")]
+
+
+def steps_table(machines, baseline):
+    """Every sort compared across CPUs, in cycles per comparison, against its bound."""
+    return cycles.steps_table(ordered(machines), compared(machines),
+                              lambda data: label(data, baseline), cases_of)
 
 
 def machines_ratios_table(machines, baseline):
@@ -167,8 +189,8 @@ def short_verdict(program):
 def draw(machines, folder):
     """Draws the plots across CPUs into `folder`, and returns their names:
     the ratios, a panel each with a point per machine and its interval, and
-    the time per exchange against size of each sort that sortbench compares
-    across CPUs by its exchanges, a line per machine. Needs gnuplot."""
+    the cycles per comparison against size of each sort compared across CPUs
+    at random sizes, a line per machine. Needs gnuplot."""
     machines = ordered(machines)
     names = [name for name, _ in machines]
     found = ratios(dict(machines))
@@ -192,29 +214,6 @@ def draw(machines, folder):
                      "CPU, with its 95% interval (programs) or range (sortbench)\"",
                      f"set xrange [0.5:{len(names) + 0.5}]", f"set xtics ({tics}) rotate by -20",
                      "set grid ytics", "set yrange [0:*]", *panels, "unset multiplot"])
-        lines = ["set terminal svg size 1200,800 dynamic",
-                 f"set output '{folder / PLOTS['exchanges']}'",
-                 "set multiplot layout 2,2 title \"Bubble sorts: median ns per exchange against "
-                 "size, random input and corvel's data, a line per machine\"",
-                 "set logscale x", "set format x '10^{%L}'", "set grid",
-                 "set xlabel 'elements'", "set ylabel 'ns per exchange'", "set key bottom left",
-                 "set yrange [0:*]"]
-        for sort in [s for s in shown(catalogue(dict(machines))) if s["unit"] == "exchanges"]:
-            plots = []
-            for i, (name, data) in enumerate(machines):
-                cases = cases_of(data)
-                keys = [f"{sort['name']}/Random/{size}" for size in sorted(
-                    {int(key.split("/")[2]) for key in cases
-                     if key.startswith(f"{sort['name']}/Random/")})]
-                keys.append(f"{sort['name']}/{data_case(sort)}")
-                points = sorted((int(key.split("/")[2]), ns) for key in keys if key in cases
-                                if (ns := cases[key]["counters"].get("ns_per_exchange")))
-                if points:
-                    dat = pathlib.Path(scratch) / f"{sort['name']}-{name}.dat"
-                    dat.write_text("".join(f"{size} {ns}\n" for size, ns in points))
-                    plots.append(f"'{dat}' using 1:2 with linespoints pt 7 "
-                                 f"lc rgb '{gnuplot.colour(i)}' title '{name}'")
-            lines += [f'set title "{sort["name"]}"',
-                      "plot " + ", ".join(plots) if plots else "set multiplot next"]
-        gnuplot.run(lines + ["unset multiplot"])
+    cycles.draw(machines, [sort for sort in compared(dict(machines))
+                           if sort["across_cpus"]["random"]], cases_of, folder / PLOTS["cycles"])
     return list(PLOTS.values())

@@ -30,12 +30,14 @@ COUNTS = {"StackQuick": {"data": "dunmark", "work": 200, "instructions": 2930,
 BASELINE = {"build": "GNU 12.2.0, Release: -O2 -DNDEBUG, corvel LTO ON", "sorts": COUNTS}
 # The sorts' part in the comparison across CPUs, as sortbench's context says it.
 SORTS = json.dumps([{"name": "ArrayBubble", "kind": "Bubble sorts", "unit": "exchanges",
-                     "program": "corvel",
-                     "across_cpus": {"data": "CorvelData/100000", "random": [],
+                     "comparison_unit": "comparisons", "program": "corvel",
+                     "across_cpus": {"data": "CorvelData/100000", "random": [1024],
                                      "ratio_to": ["ArrayBubbleBranchless"]}},
                     {"name": "ArrayBubbleBranchless", "kind": "Branch-free twins",
-                     "unit": "exchanges",
-                     "across_cpus": {"data": "CorvelData/100000", "random": [], "ratio_to": []}}])
+                     "unit": "exchanges", "comparison_unit": "comparisons",
+                     "chain": {"loads": 0, "operations": 2},
+                     "across_cpus": {"data": "CorvelData/100000", "random": [1024],
+                                     "ratio_to": []}}])
 
 
 def program(first, second, low, high):
@@ -139,11 +141,15 @@ class Rendering(unittest.TestCase):
 
 
 MOVED = {"StackQuick": {**COUNTS["StackQuick"], "mispredicted": 80}}
-MACHINES = {"amd-epyc-f25-m1": machine_file("AMD EPYC", "25", "aaa1111", cases={
+MEASURED = {"clock_before": [3.6, 3.5, 3.7], "clock_after": [3.8, 3.7, 3.9],
+            "machine": {"Load/L1d": {"cycles_per_load": [4.0, 3.9, 4.2]}}}
+MACHINES = {"amd-epyc-f25-m1": {**machine_file("AMD EPYC", "25", "aaa1111", cases={
                 "ArrayBubble/CorvelData/100000": {"ms": [4000, 3900, 4100], "counters": {
-                    "ns_per_exchange": 1.6}},
+                    "ns_per_exchange": 1.6, "ns_per_comparison": 1.0}},
                 "ArrayBubbleBranchless/CorvelData/100000": {"ms": [2000, 1950, 2100],
-                                                            "counters": {}}}),
+                                                            "counters": {
+                                                                "ns_per_comparison": 0.8}}}),
+                                **MEASURED},
             "intel-xeon-f6-m1": machine_file("Intel Xeon", "6", "bbb2222"),
             "intel-xeon-f5-m1": machine_file("Intel Xeon", "5", "ccc3333", MOVED)}
 TABLE_DOC = "<!-- fig machines_table -->\n<!-- /fig -->\n"
@@ -162,14 +168,32 @@ class AcrossMachines(unittest.TestCase):
         # Per-core caches, from the kernel's bytes or an older file's lscpu words.
         self.assertIn("| 48 KiB, 1 MiB |", rows[0])
         # The means beside the ratio and the verdict that are computed from them.
-        self.assertIn("| 4000, 7000 ms | **1.50 (1.40–1.60)** | 2850, 2820 ms | no difference shown |",
-                      rows[0])
+        self.assertIn("| 4000, 7000 ms | **1.50 (1.40–1.60)** | 3.7 | 2850, 2820 ms | "
+                      "no difference shown |", rows[0])
         self.assertIn("† Intel Xeon (family 5, model 1): it timed other work than the "
                       "baseline's: StackQuick mispredicted branches 80", shown)
         ratios = self.figures.machines_ratios_table().splitlines()
         self.assertIn("ArrayBubble / ArrayBubbleBranchless, CorvelData 100 000", ratios[0])
         self.assertIn("| **2.00 (1.86–2.10)** |", ratios[2])  # excludes 1: in bold
         self.assertIn("| – |", ratios[3])  # a record without that case
+
+    def test_cycles_from_the_clock_of_the_same_record_and_dashes_without_it(self):
+        rows = self.figures.machines_table().splitlines()
+        self.assertIn("| 48 KiB, 1 MiB | 3.60–3.80 GHz |", rows[2])  # 1 ns at 3.7 GHz: 3.7
+        self.assertIn("| – | GNU 12.2.0", rows[3])  # a file from before the clock was read
+        machine = self.figures.machine_figures_table().splitlines()
+        self.assertIn("| 3.60–3.80 GHz | 4.0 | – | – | – | – |", machine[2])
+        steps = self.figures.steps_table().splitlines()
+        # The twin's two dependent operations a comparison: 2 cycles at least.
+        self.assertIn("| ArrayBubbleBranchless | AMD EPYC (family 25, model 1) | "
+                      "2.0 (2 dependent operations) | – | 3.0 (1.48×) |", steps)
+        self.assertIn("| ArrayBubble | Intel Xeon (family 6, model 1) | – | – | – |", steps)
+
+    def test_a_clock_that_moved_over_the_record_is_said(self):
+        self.assertIsNone(record.clock_spread({"clock_before": [3.6], "clock_after": [3.7]})[1])
+        spread, warning = record.clock_spread({"clock_before": [3.6], "clock_after": [3.8]})
+        self.assertAlmostEqual(spread, 0.2 / 3.6)
+        self.assertIn("3.60 GHz before the timed cases and 3.80 GHz after, 6% apart", warning)
 
     def test_an_interval_that_excludes_1_says_so_however_it_rounds(self):
         self.assertEqual(interval((1.004, 1.001, 1.008)), "**1.004 (1.001–1.008)**")

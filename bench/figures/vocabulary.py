@@ -6,6 +6,7 @@ import re
 import statistics
 
 import across_cpus
+import cycles
 from common.units import megabytes
 from common.machine import label as cpu_label
 from results import docs_machine
@@ -268,3 +269,37 @@ class Figures:
 
     def machines_ratios_table(self):
         return across_cpus.machines_ratios_table(self.machines, self.baseline)
+
+    def machine_figures_table(self):
+        return across_cpus.machine_figures_table(self.machines, self.baseline)
+
+    def steps_table(self):
+        return across_cpus.steps_table(self.machines, self.baseline)
+
+    # The docs' machine in cycles: its clock, latencies, and a sort's steps.
+
+    def _sort(self, name):
+        return next(sort for sort in json.loads(self.data["full_run"]["context"]["sorts"])
+                    if sort["name"] == name)
+
+    def clock(self):
+        return cycles.clock_text(self.data)
+
+    def latency(self, level):
+        return cycles.cycles(cycles.latency(self.data, level))
+
+    def mispredict(self):
+        return cycles.cycles(cycles.machine_figure(self.data, "Mispredict",
+                                                   "cycles_per_mispredict"))
+
+    def step(self, sort, case):
+        """Cycles per comparison of `sort` on `case`, SHAPE/SIZE."""
+        return cycles.cycles(cycles.step_cycles(self.data, self.data["full_run"]["cases"],
+                                                self._sort(sort), case))
+
+    def step_over_bound(self, sort, case):
+        """How many times the bound that its chain of dependences sets a
+        comparison of `sort` on `case` takes."""
+        found = cycles.step_cycles(self.data, self.data["full_run"]["cases"], self._sort(sort),
+                                   case)
+        return f"{found / cycles.bound(self.data, self._sort(sort)):.2f}"
