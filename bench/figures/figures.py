@@ -93,6 +93,8 @@ def main():
         parser.error("--short goes with measure")
     if args.action == "measure":
         record.measure(args.build_dir.resolve(), args.compiler, args.short, args.results_dir)
+        if args.results_dir.resolve() != RESULTS:
+            return 0  # a trial record: the docs render from docs/results/ alone
     files = load_results(args.results_dir)
     baseline = json.loads(BASELINE.read_text())
     if args.action == "check":

@@ -89,10 +89,19 @@ def pinned():
     return ["taskset", "-c", "1"] if shutil.which("taskset") and os.cpu_count() > 1 else []
 
 
+def run_sortbench(binary, out, *args):
+    """A sortbench run into `out`, on one core where there are two; what it
+    says on the terminal only where it fails."""
+    run = subprocess.run([*pinned(), str(binary), *args, f"--benchmark_out={out}"],
+                         capture_output=True, text=True)
+    if run.returncode != 0:
+        sys.exit(f"figures: {binary.name} {' '.join(args)} failed with status "
+                 f"{run.returncode}:\n{run.stderr.strip()}")
+
+
 def sortbench(binary, out, *args):
-    """A sortbench run into `out`, on one core where there are two, and its summary."""
-    subprocess.run([*pinned(), str(binary), *args, f"--benchmark_out={out}"], check=True,
-                   stdout=subprocess.DEVNULL)
+    """A sortbench run into `out` and its summary."""
+    run_sortbench(binary, out, *args)
     return subprocess.run([sys.executable, str(SORTBENCH_SCRIPTS / "summarize_sortbench.py"),
                            str(out)], check=True, capture_output=True, text=True).stdout
 
@@ -149,8 +158,7 @@ def measure_machine(binary, *args):
     """The machine's figures, from `sortbench --machine` with `args`."""
     with tempfile.TemporaryDirectory() as scratch:
         out = pathlib.Path(scratch) / "machine.json"
-        subprocess.run([*pinned(), str(binary), "--machine", *args, f"--benchmark_out={out}"],
-                       check=True, stdout=subprocess.DEVNULL)
+        run_sortbench(binary, out, "--machine", *args)
         return machine_figures(json.loads(out.read_text()))
 
 
