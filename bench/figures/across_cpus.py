@@ -156,6 +156,17 @@ def compared(machines):
     return [sort for sort in shown(catalogue(machines)) if sort.get("comparison_unit")]
 
 
+def bound_ratios(machines, name):
+    """'1.21 to 1.36': the least and the most that a sort's comparisons take
+    of its bound, over every machine and size that has both."""
+    sort = next(sort for sort in compared(machines) if sort["name"] == name)
+    found = [step / least for _, data in ordered(machines)
+             if (least := cycles.bound(data, sort))
+             for case in cycles.sizes(sort)
+             if (step := cycles.step_cycles(data, cases_of(data), sort, case))]
+    return f"{min(found):.2f} to {max(found):.2f}"
+
+
 def steps_table(machines, baseline):
     """Every sort compared across CPUs, in cycles per comparison, against its bound."""
     return cycles.steps_table(ordered(machines), compared(machines),

@@ -33,6 +33,8 @@ This command is thin over a module per concern, each in this folder:
     markers.py      the figure markers in the docs: finding, rendering, the check
     vocabulary.py   the figures the markers call (class Figures)
     across_cpus.py  the comparison across CPUs: its tables and plots
+    cycles.py       each machine's clock, latencies and misprediction cost, and
+                    each sort's step in cycles against the bound its chain sets
     text.py         how a figure is written: numbers, ranges, tables
 
 and over bench/common/, what bench/'s tools share (the machine's identity

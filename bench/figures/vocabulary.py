@@ -276,6 +276,9 @@ class Figures:
     def steps_table(self):
         return across_cpus.steps_table(self.machines, self.baseline)
 
+    def bound_ratios(self, sort):
+        return across_cpus.bound_ratios(self.machines, sort)
+
     # The docs' machine in cycles: its clock, latencies, and a sort's steps.
 
     def _sort(self, name):
