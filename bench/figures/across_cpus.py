@@ -142,7 +142,7 @@ def machines_table(machines, baseline):
                      short_verdict(dunmark)])
     return table(["CPU", "L1d, L2 per core", "clock", "compiler, date, commit",
                   "corvel: array, list (geometric means)", "list / array (95% CI)",
-                  "cycles per comparison", "dunmark: stack, recursive (means)", "dunmark"],
+                  "corvel: cycles per comparison", "dunmark: stack, recursive (means)", "dunmark"],
                  rows) + stale_note(machines, baseline)
 
 

@@ -69,10 +69,10 @@ def bound(data, sort):
     """The fewest cycles a comparison of `sort` can take on this machine, as
     its chain of dependences sets them: each dependent load at least an L1d
     hit, each dependent operation a cycle; None where it has no such chain
-    or the machine was not measured."""
+    or the record measured no clock to count its cycles by."""
     chain = sort.get("chain") or {}
     loads, operations = chain.get("loads", 0), chain.get("operations", 0)
-    if not (loads or operations):
+    if not (loads or operations) or clock(data) is None:
         return None
     l1 = latency(data, "L1d")
     if loads and l1 is None:
@@ -136,12 +136,13 @@ def steps_table(machines, sorts, label, cases_of):
 
 def draw(machines, sorts, cases_of, target):
     """Cycles per comparison against size, a panel per sort, a line per
-    machine, and each machine's load latencies as levels in its colour."""
+    machine, and each machine's load latencies from its L1d and L2, the
+    levels the sizes shown lie in, dashed in its colour."""
     panels = max(1, (len(sorts) + 1) // 2)
     lines = [f"set terminal svg size 1200,{400 * panels} dynamic", f"set output '{target}'",
              f"set multiplot layout {panels},2 title \"Cycles per comparison against size, "
              "random input and the program's data; dashed: each CPU's load latency from "
-             "L1d, L2 and L3\"",
+             "its L1d and L2\"",
              "set logscale xy", "set format x '10^{%L}'", "set grid", "set xlabel 'elements'",
              "set ylabel 'cycles per comparison'", "set key bottom right"]
     with tempfile.TemporaryDirectory() as scratch:
@@ -162,7 +163,7 @@ def draw(machines, sorts, cases_of, target):
                 plots.append(f"'{dat}' using 1:2 with linespoints pt 7 lc rgb '{colour}' "
                              f"title '{name}'")
                 plots += [f"{cycles_per_load} with lines dt 2 lc rgb '{colour}' notitle"
-                          for level in LEVELS[:3] if (cycles_per_load := latency(data, level))]
+                          for level in LEVELS[:2] if (cycles_per_load := latency(data, level))]
             escaped = sort["name"].replace("_", "\\\\_")
             lines += [f'set title "{escaped}"',
                       "plot " + ", ".join(plots) if plots else "set multiplot next"]
