@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""compare_builds.py: the verdict on paired times, and --commits end to end on
-a repository whose programs are stand-ins that report at once."""
+"""compare_builds.py: the verdicts on paired times (verdicts.py), and
+--commits end to end on a repository whose programs are stand-ins that
+report at once."""
 
 import pathlib
 import re
@@ -10,7 +11,8 @@ import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
 from common import stand_ins  # noqa: E402
-from compare_builds import FAILED, NO_SPREAD, Change, change, describe, too_slow  # noqa: E402
+from compare_builds import FAILED  # noqa: E402
+from verdicts import NO_SPREAD, Change, change, describe, too_slow  # noqa: E402
 
 HERE = pathlib.Path(__file__).resolve().parent
 
