@@ -193,7 +193,7 @@ class AcrossMachines(unittest.TestCase):
         self.assertIsNone(record.clock_spread({"clock_before": [3.6], "clock_after": [3.7]})[1])
         spread, warning = record.clock_spread({"clock_before": [3.6], "clock_after": [3.8]})
         self.assertAlmostEqual(spread, 0.2 / 3.6)
-        self.assertIn("3.60 GHz before the timed cases and 3.80 GHz after, 6% apart", warning)
+        self.assertIn("3.60 GHz before the timed cases and 3.80 GHz after, 5.6% apart", warning)
 
     def test_an_interval_that_excludes_1_says_so_however_it_rounds(self):
         self.assertEqual(interval((1.004, 1.001, 1.008)), "**1.004 (1.001–1.008)**")

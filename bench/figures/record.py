@@ -175,7 +175,7 @@ def clock_spread(data):
     if spread <= CLOCK_SPREAD:
         return spread, None
     return spread, (f"the clock read {before:.2f} GHz before the timed cases and {after:.2f} "
-                    f"GHz after, {spread:.0%} apart: every figure in cycles is as uncertain")
+                    f"GHz after, {spread:.1%} apart: every figure in cycles is as uncertain")
 
 
 def counted_work(build):
