@@ -1,5 +1,5 @@
 """The comparison across CPUs: every machine's file side by side, in a table
-of each machine's answers, one of ratios, and plots drawn with gnuplot.
+of each machine's answers, one of ratios, and a plot drawn with gnuplot.
 
 Which sortbench cases it sets side by side comes from sortbench's own
 table, carried in each results file's context: each sort's `across_cpus`
@@ -10,19 +10,16 @@ here.
 """
 
 import json
-import pathlib
 import statistics
-import tempfile
 
 import cycles
-from common import gnuplot
 from common.machine import label as cpu_label
 from common.machine import order
 from results import staleness
 from text import cache, interval, number, table
 
 # The files the plots across CPUs are drawn into, in docs/.
-PLOTS = {"ratios": "machines_ratios.svg", "cycles": "machines_cycles.svg"}
+PLOTS = {"cycles": "machines_cycles.svg"}
 
 # The stale mark of a machine measured on other work than today's.
 STALE_MARK = " †"
@@ -199,32 +196,9 @@ def short_verdict(program):
 
 def draw(machines, folder):
     """Draws the plots across CPUs into `folder`, and returns their names:
-    the ratios, a panel each with a point per machine and its interval, and
-    the cycles per comparison against size of each sort compared across CPUs
-    at random sizes, a line per machine. Needs gnuplot."""
+    the cycles per comparison against size of each sort compared across
+    CPUs at random sizes, a line per machine. Needs gnuplot."""
     machines = ordered(machines)
-    names = [name for name, _ in machines]
-    found = ratios(dict(machines))
-    tics = ", ".join(f'"{name}" {i}' for i, name in enumerate(names, 1))
-    with tempfile.TemporaryDirectory() as scratch:
-        panels = []
-        for index, (title, ratio) in enumerate(found):
-            points = [(i, *value) for i, (_, data) in enumerate(machines, 1)
-                      if (value := ratio(data))]
-            dat = pathlib.Path(scratch) / f"ratio{index}.dat"
-            dat.write_text("".join(f"{i} {r} {low} {high}\n" for i, r, low, high in points))
-            # An underscore would be a subscript in gnuplot's enhanced text.
-            escaped = title.replace("_", "\\\\_")
-            panels += [f'set title "{escaped}"',
-                       f"plot '{dat}' using 1:2:3:4 with yerrorbars pt 7 lc rgb '#1f77b4' "
-                       "notitle" if points else "set multiplot next"]
-        rows = (len(found) + 2) // 3
-        gnuplot.run([f"set terminal svg size 1200,{300 * rows + 60} dynamic",
-                     f"set output '{folder / PLOTS['ratios']}'",
-                     f"set multiplot layout {rows},3 title \"Each ratio on each "
-                     "CPU, with its 95% interval (programs) or range (sortbench)\"",
-                     f"set xrange [0.5:{len(names) + 0.5}]", f"set xtics ({tics}) rotate by -20",
-                     "set grid ytics", "set yrange [0:*]", *panels, "unset multiplot"])
     cycles.draw(machines, [sort for sort in compared(dict(machines))
                            if sort["across_cpus"]["random"]], cases_of, folder / PLOTS["cycles"])
     return list(PLOTS.values())

@@ -111,15 +111,15 @@ def sizes(sort):
 
 
 def steps_table(machines, sorts, label, cases_of):
-    """A row per machine and sort: cycles per comparison at each size the
-    sort is compared on, each beside its ratio to the sort's bound where a
-    chain of dependences sets one."""
+    """A row per sort and machine whose record read its clock: cycles per
+    comparison at each size the sort is compared on, each beside its ratio
+    to the sort's bound where a chain of dependences sets one."""
     columns = []
     for sort in sorts:
         columns += [case for case in sizes(sort) if case not in columns]
     rows = []
     for sort in sorts:
-        for _, data in machines:
+        for _, data in [(name, data) for name, data in machines if clock(data)]:
             least = bound(data, sort)
             cells = []
             for case in columns:

@@ -18,10 +18,11 @@ import markers  # noqa: E402
 import record  # noqa: E402
 import results  # noqa: E402
 from common import stand_ins  # noqa: E402
-from text import interval  # noqa: E402
+from text import cache, interval  # noqa: E402
 from vocabulary import Figures  # noqa: E402
 
-COMPARE_BUILDS = pathlib.Path(__file__).resolve().parents[1] / "compare_builds" / "compare_builds.py"
+BENCH = pathlib.Path(__file__).resolve().parents[1]
+COMPARE_BUILDS = BENCH / "compare_builds" / "compare_builds.py"
 HAS_SCIPY = subprocess.run(["/usr/bin/python3", "-c", "import scipy"]).returncode == 0
 HAS_GNUPLOT = shutil.which("gnuplot") is not None
 
@@ -187,7 +188,11 @@ class AcrossMachines(unittest.TestCase):
         # The twin's two dependent operations a comparison: 2 cycles at least.
         self.assertIn("| ArrayBubbleBranchless | AMD EPYC (family 25, model 1) | "
                       "2.0 (2 dependent operations) | – | 3.0 (1.48×) |", steps)
-        self.assertIn("| ArrayBubble | Intel Xeon (family 6, model 1) | – | – | – |", steps)
+        # A machine without a clock renders its dashes where it has a row,
+        # and has no row of steps that it could not count in cycles.
+        self.assertIn("| Intel Xeon (family 6, model 1) | – | – | – | – | – | – |",
+                      machine)
+        self.assertFalse([row for row in steps if "Intel Xeon" in row])
 
     def test_a_clock_that_moved_over_the_record_is_said(self):
         self.assertIsNone(record.clock_spread({"clock_before": [3.6], "clock_after": [3.7]})[1])
@@ -255,7 +260,7 @@ class Plots(unittest.TestCase):
 
     def test_a_plot_edited_by_hand_fails_the_check(self):
         self.assertEqual(markers.plot_problems(self.files, "a-f25-m1", self.root), [])
-        for name in ("sortbench.svg", "machines_ratios.svg"):
+        for name in ("sortbench.svg", "machines_cycles.svg"):
             with self.subTest(name):
                 plot = self.root / "docs" / name
                 drawn = plot.read_text()
@@ -288,6 +293,22 @@ class SortbenchRuns(unittest.TestCase):
         self.assertEqual(sorted(cases), ["Q/DunmarkData/9", "Q/Random/8"])
         self.assertEqual(cases["Q/Random/8"]["ms"], [2, 1, 4])
         self.assertEqual(cases["Q/Random/8"]["counters"], {"pivot_comparisons": 7.0})
+
+
+    def test_keeps_each_machine_case_with_its_counters_over_the_repetitions(self):
+        run = {"benchmarks": [
+            {"run_name": "Machine/Load/L1d/manual_time", "aggregate_name": statistic,
+             "real_time": 9.0, "iterations": 3, "bytes": 16384.0, "cycles_per_load": value}
+            for statistic, value in (("median", 4.1), ("min", 4.0), ("max", 4.4), ("mean", 4.2))]
+            + [{"run_name": "Machine/Clock/manual_time", "run_type": "iteration", "ghz": 3.0}]}
+        self.assertEqual(record.machine_figures(run), {"Load/L1d": {
+            "bytes": [16384.0] * 3, "cycles_per_load": [4.1, 4.0, 4.4]}})
+
+    def test_a_cache_per_core_from_the_kernels_bytes_or_an_older_files_words(self):
+        for found, shown in [(32768, "32 KiB"), (1310720, "1.25 MiB"), ("32K", "32 KiB"),
+                             ("64 KiB (2 instances)", "32 KiB"), ("32 MiB (1 instance)", "32 MiB"),
+                             (None, "–")]:
+            self.assertEqual(cache({"caches": {"L1d": found} if found else {}}, "L1d"), shown)
 
 
 @unittest.skipUnless(HAS_SCIPY, "compare_builds.py needs SciPy for /usr/bin/python3")
