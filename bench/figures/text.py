@@ -4,6 +4,8 @@ intervals, code blocks and tables."""
 import re
 import statistics
 
+from common.machine import bytes_of
+
 
 def duration(seconds):
     """'74 s', '4 min 22 s' or '62 min'."""
@@ -68,14 +70,11 @@ def size(count):
 def cache(context, level):
     """A cache's size per core, or '–' where the machine did not say. A file
     recorded before the kernel's per-core sizes were read holds lscpu's
-    words instead, '2 MiB (2 instances)' or '32K', taken as they stand."""
+    words instead, a total over its instances: '2 MiB (2 instances)'."""
     found = context.get("caches", {}).get(level)
     if found is None:
         return "–"
-    if isinstance(found, int):
-        return size(found)
-    words = re.fullmatch(r"([\d.]+) ?([KMG])(?:iB)?(?: \((\d+) instances?\))?", found)
-    if not words:
-        return found
-    amount, unit, instances = words.groups()
-    return f"{number(float(amount) / int(instances or 1))} {unit}iB"
+    if isinstance(found, str):
+        total, _, instances = found.partition(" (")
+        found = bytes_of(total) // int(re.match(r"\d*", instances).group() or 1)
+    return size(found)

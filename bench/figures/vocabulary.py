@@ -141,9 +141,6 @@ class Figures:
         """By how much `sort`'s total count exceeds `other`'s, in per cent."""
         return f"{(self.counts[sort][key] / self.counts[other][key] - 1) * 100:.1f}%"
 
-    def millions(self, sort, key):
-        return f"{self.counts[sort][key] / 1e6:.1f}"
-
     def compared_per_unit(self, step, side, sort, key, digits="3"):
         """A count per unit of work of a build that compare_builds.py compared:
         `before` or `after` in the step's first comparison, or the build named."""
@@ -234,18 +231,6 @@ class Figures:
                              f"{case['counters']['ns_per_' + unit[:-1]]:.2f} ns"])
         return table(["sort", "elements", "median (range)", "work counted", "per unit"], rows)
 
-    def ratio_table(self, shape, reference, *sorts):
-        """The median of `reference` at each size of `shape`, and each sort's as
-        a ratio to it."""
-        sizes = sorted(int(key.split("/")[2]) for key in self.data["full_run"]["cases"]
-                       if key.startswith(f"{reference}/{shape}/"))
-        rows = []
-        for size in sizes:
-            base = self._field(reference, shape, size, "ms")
-            rows.append([number(size), f"{number(base)} ms"]
-                        + [f"{self._field(sort, shape, size, 'ms') / base:.2f}" for sort in sorts])
-        return table(["elements", reference, *sorts], rows)
-
     def per_unit_table(self, shape, *sizes):
         """Each sort's time per unit of work on `shape` at `sizes`."""
         rows = []
@@ -290,10 +275,6 @@ class Figures:
 
     def latency(self, level):
         return cycles.cycles(cycles.latency(self.data, level))
-
-    def mispredict(self):
-        return cycles.cycles(cycles.machine_figure(self.data, "Mispredict",
-                                                   "cycles_per_mispredict"))
 
     def step(self, sort, case):
         """Cycles per comparison of `sort` on `case`, SHAPE/SIZE."""
