@@ -877,11 +877,11 @@ std::string valueList(const std::vector<std::string>& values) {
 
 // `names` as a JSON list.
 std::string jsonList(const std::vector<std::string>& names) {
-  std::string list;
+  std::vector<std::string> quoted;
   for (const std::string& name : names) {
-    list += (list.empty() ? "[\"" : ", \"") + name + "\"";
+    quoted.push_back("\"" + name + "\"");
   }
-  return list.empty() ? "[]" : list + "]";
+  return valueList(quoted);
 }
 
 // What the plot and summary scripts need to know of the sorts and shapes,
@@ -901,7 +901,7 @@ void describeSortsAndShapes() {
       std::vector<std::string> ratioTo;
       for (const std::string& other : shown->ratioTo) {
         if (findSort(other) != nullptr) {
-          ratioTo.push_back("\"" + other + "\"");
+          ratioTo.push_back(other);
         }
       }
       sorts += std::string(", \"program\": \"") + shown->program +
@@ -909,7 +909,7 @@ void describeSortsAndShapes() {
                ", \"operations\": " + std::to_string(shown->chainOperations) +
                "}, \"across_cpus\": {\"data\": \"" + shown->data->name + "/" +
                std::to_string(shown->dataSize) + "\", \"random\": " + valueList(randomSizes) +
-               ", \"ratio_to\": " + valueList(ratioTo) + "}";
+               ", \"ratio_to\": " + jsonList(ratioTo) + "}";
     }
     sorts += "}";
   }
