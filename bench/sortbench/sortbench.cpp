@@ -13,11 +13,8 @@
 // 10^8) values from [1, 10^8]. The array bubble sort also runs built at the
 // unroll factors corvel does not use, against corvel's, and both bubble
 // sorts beside their branch-free twins, which show what their branch costs.
-// On its own, --machine measures what those times can be read against, in
-// place of the sorts: Machine/Clock, the cycles per ns; Machine/Load/L1d,
-// L2, L3 and Memory, the latency of a load from a buffer half the size of
-// each cache level the machine reports, and from one far larger than all of
-// them; and Machine/Mispredict, the cost of a mispredicted branch.
+// What those times can be read against, the machine's clock, load latency
+// and misprediction cost, machine_probe measures (bench/machine/).
 //
 //   sortbench                                  everything but 10^8 elements
 //   sortbench --huge                           plus the quicksorts at 10^8
@@ -26,7 +23,6 @@
 //   sortbench --benchmark_filter=^Std          the baselines
 //   sortbench --benchmark_filter=/Descending/  one shape
 //   sortbench --across-cpus  what the comparison across CPUs shows, alone
-//   sortbench --machine   the machine itself: clock, load latency, misprediction
 
 #include <benchmark/benchmark.h>
 #if defined(SORTBENCH_HAVE_PDQSORT)
@@ -53,7 +49,6 @@
 #include "corvel.hpp"
 #include "dunmark.hpp"
 #include "input_shapes.hpp"
-#include "machine_probes.hpp"
 #include "sort_work.hpp"
 
 // corvel's array bubble sort built with its loop rolled (1) or unrolled by
@@ -103,10 +98,6 @@ constexpr RunScale kQuickLook = {
 // random order, the full run's minimum of sorting each.
 constexpr RunScale kAcrossCpusRun = {1,     1 << 15, 100000, 10000000,     "3",
                                      "0.1", "true",  "true", "across CPUs"};
-// The machine's cases alone, each repetition of at least 0.3 s: three of
-// each, in order, so that a level's buffer is built once for all three.
-constexpr RunScale kMachineRun = {
-    1, 0, 0, 0, "3", "0.3", "true", "false", "machine: clock, load latency, misprediction"};
 constexpr int kHugeSize = 100000000;
 
 const InputShape kCorvelData = {
@@ -685,187 +676,6 @@ void registerAcrossCpus() {
   }
 }
 
-// Turns of the addition chain in one reading of the clock: 10^8 additions,
-// a few tens of ms on current cores, long enough that the clock's own
-// reading costs nothing beside them.
-constexpr std::uint64_t kClockTurns = 1000000;
-
-struct ChainTiming {
-  double additions;
-  double seconds;
-};
-
-ChainTiming timeAdditionChain() {
-  std::uint64_t x = 0;
-  const double seconds = secondsFor([&x] { x = additionChain(x, kClockTurns); });
-  benchmark::DoNotOptimize(x);
-  return {static_cast<double>(kClockTurns) * kAdditionsPerTurn, seconds};
-}
-
-// Cycles per ns now: read by each load and branch case just before it
-// measures, so that its cycles and its ns come from the same moment.
-double clockGHz() {
-  const ChainTiming chain = timeAdditionChain();
-  return chain.additions / (chain.seconds * 1e9);
-}
-
-// The clock over all of the case's readings of it.
-void runClock(benchmark::State& state) {
-  ChainTiming total = {0, 0};
-  for (auto _ : state) {
-    const ChainTiming chain = timeAdditionChain();
-    state.SetIterationTime(chain.seconds);
-    total.additions += chain.additions;
-    total.seconds += chain.seconds;
-  }
-  state.counters["ghz"] = total.additions / (total.seconds * 1e9);
-}
-
-// A buffer for one level of the chase: the level's name and its size.
-struct LoadLevel {
-  std::string name;
-  std::size_t bytes;
-  // Whether it fits a cache, which a walk through it fills before it is
-  // timed; memory is meant to miss, and a walk through it takes a second.
-  bool cached;
-};
-
-// Cache sizes where the machine reports none at all (some virtual machines
-// hide them): common in current cores, and halved as reported ones are.
-constexpr std::size_t kFallbackL1dBytes = std::size_t{32} << 10;
-constexpr std::size_t kFallbackL2Bytes = std::size_t{512} << 10;
-constexpr std::size_t kFallbackL3Bytes = std::size_t{8} << 20;
-// Memory's buffer: far past the tens of MiB of today's last-level caches,
-constexpr std::size_t kMemoryBytesAtLeast = std::size_t{256} << 20;
-// and as far past a machine's largest cache, should that be larger.
-constexpr std::size_t kMemoryCacheMultiple = 8;
-
-// Half of each cache level the machine reports (a data or unified cache of
-// level 1 to 3), so that the buffer fits in it beside whatever else is
-// there but not in the smaller level above it; then memory.
-std::vector<LoadLevel> loadLevels() {
-  std::map<int, std::size_t> cacheBytes;
-  std::size_t largest = 0;
-  for (const benchmark::CPUInfo::CacheInfo& cache : benchmark::CPUInfo::Get().caches) {
-    const auto bytes = static_cast<std::size_t>(std::max(cache.size, 0));
-    if (cache.type != "Instruction" && cache.level >= 1 && cache.level <= 3 && bytes > 0) {
-      cacheBytes[cache.level] = bytes;
-    }
-    largest = std::max(largest, bytes);
-  }
-  if (cacheBytes.empty()) {
-    cacheBytes = {{1, kFallbackL1dBytes}, {2, kFallbackL2Bytes}, {3, kFallbackL3Bytes}};
-    largest = std::max(largest, kFallbackL3Bytes);
-  }
-  const char* const names[] = {"", "L1d", "L2", "L3"};
-  std::vector<LoadLevel> levels;
-  levels.reserve(cacheBytes.size() + 1);
-  for (const auto& [level, bytes] : cacheBytes) {
-    levels.push_back({names[level], bytes / 2, true});
-  }
-  levels.push_back(
-      {"Memory", std::max(kMemoryBytesAtLeast, kMemoryCacheMultiple * largest), false});
-  return levels;
-}
-
-// Loads timed at a time: a ms in the L1d, a tenth of a second from memory.
-constexpr std::uint64_t kLoadsPerIteration = std::uint64_t{1} << 20;
-constexpr std::uint64_t kChaseSeed = 1;
-
-// The chase buffer of `lines` lines, built when the level measured last had
-// another size: once for all of a level's repetitions, which run in a row,
-// and the last level's freed before the next one's is built.
-const ChaseLine* chaseBuffer(std::size_t lines) {
-  static std::unique_ptr<ChaseLine[]> buffer;
-  static std::size_t builtLines = 0;
-  if (lines != builtLines) {
-    buffer.reset();
-    buffer = chaseCycle(lines, kChaseSeed);
-    builtLines = lines;
-  }
-  return buffer.get();
-}
-
-// The time per load of a chase through `level`'s buffer, in ns and in
-// cycles of the clock read just before.
-void runLoads(benchmark::State& state, const LoadLevel& level) {
-  const std::size_t lines = level.bytes / kCacheLineBytes;
-  const ChaseLine* at = chaseBuffer(lines);
-  const double ghz = clockGHz();
-  if (level.cached) {
-    at = chase(at, lines);
-  }
-  double loads = 0;
-  double seconds = 0;
-  for (auto _ : state) {
-    const double chaseSeconds = secondsFor([&at] { at = chase(at, kLoadsPerIteration); });
-    state.SetIterationTime(chaseSeconds);
-    loads += static_cast<double>(kLoadsPerIteration);
-    seconds += chaseSeconds;
-  }
-  benchmark::DoNotOptimize(at);
-  const double nsPerLoad = seconds * 1e9 / loads;
-  state.counters["bytes"] = static_cast<double>(level.bytes);
-  state.counters["ns_per_load"] = nsPerLoad;
-  state.counters["cycles_per_load"] = nsPerLoad * ghz;
-}
-
-// Outcomes of the branch in one walk: a million random bits are more than
-// any predictor's tables can hold, so none learns them.
-constexpr std::size_t kOutcomes = std::size_t{1} << 20;
-
-std::vector<std::uint8_t> randomOutcomes() {
-  std::mt19937 gen(1);
-  std::vector<std::uint8_t> outcomes(kOutcomes);
-  for (std::uint8_t& outcome : outcomes) {
-    outcome = static_cast<std::uint8_t>(gen() & 1);
-  }
-  return outcomes;
-}
-
-// Random outcomes against constant ones, with the same branch: a predictor
-// mispredicts about half of the random ones and none of the others. The
-// constant time is the mean of a walk where every branch is taken and one
-// where none is: between them each arm runs half of the time, as in the
-// random walk, so that only the mispredictions differ.
-void runMispredict(benchmark::State& state) {
-  static const std::vector<std::uint8_t> random = randomOutcomes();
-  static const std::vector<std::uint8_t> taken(kOutcomes, 1);
-  static const std::vector<std::uint8_t> notTaken(kOutcomes, 0);
-  const double ghz = clockGHz();
-  std::size_t counted = 0;
-  const auto walk = [&counted](const std::vector<std::uint8_t>& outcomes) {
-    return secondsFor([&] { counted += takenBranches(outcomes.data(), outcomes.size()); });
-  };
-  double walks = 0;
-  double randomSeconds = 0;
-  double constantSeconds = 0;
-  for (auto _ : state) {
-    const double overRandom = walk(random);
-    const double overConstant = (walk(taken) + walk(notTaken)) / 2;
-    state.SetIterationTime(overRandom + 2 * overConstant);
-    ++walks;
-    randomSeconds += overRandom;
-    constantSeconds += overConstant;
-  }
-  benchmark::DoNotOptimize(counted);
-  const double mispredicts = walks * static_cast<double>(kOutcomes) / 2;
-  const double nsPerMispredict = (randomSeconds - constantSeconds) * 1e9 / mispredicts;
-  state.counters["ns_per_mispredict"] = nsPerMispredict;
-  state.counters["cycles_per_mispredict"] = nsPerMispredict * ghz;
-}
-
-// The machine's cases, in place of the sorts.
-void registerMachineCases() {
-  reportedAsTimed(benchmark::RegisterBenchmark("Machine/Clock", runClock));
-  for (const LoadLevel& level : loadLevels()) {
-    reportedAsTimed(
-        benchmark::RegisterBenchmark(("Machine/Load/" + level.name).c_str(),
-                                     [level](benchmark::State& state) { runLoads(state, level); }));
-  }
-  reportedAsTimed(benchmark::RegisterBenchmark("Machine/Mispredict", runMispredict));
-}
-
 // JSON values (numbers, quoted names) as a JSON list.
 std::string valueList(const std::vector<std::string>& values) {
   std::string list;
@@ -943,8 +753,6 @@ int main(int argc, char** argv) {
       scale = &kQuickLook;
     } else if (std::strcmp(argv[i], "--across-cpus") == 0) {
       scale = &kAcrossCpusRun;
-    } else if (std::strcmp(argv[i], "--machine") == 0) {
-      scale = &kMachineRun;
     } else {
       passedOn.push_back(argv[i]);
     }
@@ -972,13 +780,7 @@ int main(int argc, char** argv) {
   benchmark::AddCustomContext("build_flags", SORTBENCH_FLAGS);
   benchmark::AddCustomContext("run", scale->description);
   describeSortsAndShapes();
-  if (scale == &kMachineRun) {
-    if (!kProbesMeasure) {
-      std::fprintf(stderr, "sortbench: --machine needs a compiler with GNU asm\n");
-      return 2;
-    }
-    registerMachineCases();
-  } else if (scale == &kAcrossCpusRun) {
+  if (scale == &kAcrossCpusRun) {
     registerAcrossCpus();
   } else {
     registerBenchmarks(*scale, huge);
