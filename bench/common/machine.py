@@ -13,6 +13,7 @@ import os
 import pathlib
 import re
 import subprocess
+import time
 
 SYSFS_CPUS = pathlib.Path("/sys/devices/system/cpu")
 CPUINFO = pathlib.Path("/proc/cpuinfo")
@@ -88,11 +89,64 @@ def this_identity():
     return identity(cpuinfo, lscpu)
 
 
+def kernel_ghz(cpufreq_max_khz, cpuinfo):
+    """The frequency the kernel reports for CPU 0, in GHz: cpufreq's
+    maximum where it has one (the text of its cpuinfo_max_freq, kHz), else
+    /proc/cpuinfo's 'cpu MHz'; None where neither says."""
+    if cpufreq_max_khz.strip():
+        return int(cpufreq_max_khz) / 1e6
+    mhz = cpuinfo_fields(cpuinfo).get("cpu MHz")
+    return float(mhz) / 1000 if mhz else None
+
+
 def machine():
     """This machine: its identity, the physical cores this process may run
-    on, and the caches of one core."""
-    return {**this_identity(), "cores": physical_cores(os.sched_getaffinity(0)),
-            "caches": core_caches(SYSFS_CPUS / "cpu0" / "cache")}
+    on, the caches of one core, and the frequency the kernel reports."""
+    cpufreq = SYSFS_CPUS / "cpu0" / "cpufreq" / "cpuinfo_max_freq"
+    found = {**this_identity(), "cores": physical_cores(os.sched_getaffinity(0)),
+             "caches": core_caches(SYSFS_CPUS / "cpu0" / "cache")}
+    ghz = kernel_ghz(cpufreq.read_text() if cpufreq.exists() else "", CPUINFO.read_text())
+    return {**found, "kernel_ghz": ghz} if ghz else found
+
+
+def load():
+    """What the machine is doing now: the load average over the last
+    minute, the CPU time every CPU has spent busy and stolen by the
+    hypervisor, in all (/proc/stat, in seconds), and this process's own
+    with its children that have ended."""
+    fields = [int(value) for value in pathlib.Path("/proc/stat").read_text().split("\n")[0]
+              .split()[1:]]
+    tick = os.sysconf("SC_CLK_TCK")
+    # user nice system idle iowait irq softirq steal (guest time is in user)
+    idle, steal = fields[3] + fields[4], fields[7] if len(fields) > 7 else 0
+    times = os.times()
+    return {"load_average": os.getloadavg()[0], "busy": (sum(fields[:8]) - idle - steal) / tick,
+            "steal": steal / tick, "all": sum(fields[:8]) / tick,
+            "own": times.user + times.system + times.children_user + times.children_system,
+            "wall": time.monotonic(), "cpus": os.cpu_count()}
+
+
+# Other work that took more than this share of the machine's CPU time, or a
+# hypervisor that stole more than this share, shared the cores with a run.
+OTHERS_SHARE = 0.1
+STEAL_SHARE = 0.05
+
+
+def shared_with(before, after):
+    """What other work took of the machine between two readings of load(),
+    in words, or None where it took little enough that a run had its cores
+    to itself."""
+    wall = after["wall"] - before["wall"]
+    if wall <= 0:
+        return None
+    others = ((after["busy"] - before["busy"]) - (after["own"] - before["own"])) / (
+        wall * after["cpus"])
+    steal = (after["steal"] - before["steal"]) / max(after["all"] - before["all"], 1e-9)
+    if others <= OTHERS_SHARE and steal <= STEAL_SHARE:
+        return None
+    return (f"other work shared the machine: it took {max(others, 0):.0%} of its CPU time and "
+            f"the hypervisor stole {steal:.0%}, the load average {before['load_average']:.1f} "
+            f"before and {after['load_average']:.1f} after")
 
 
 def label(context):

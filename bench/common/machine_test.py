@@ -93,5 +93,37 @@ class Machine(unittest.TestCase):
                          [32 << 10, 1 << 20, 32 << 20, 48 << 10, 3 << 19, 512])
 
 
+    def test_the_kernels_frequency_from_cpufreq_or_cpuinfo(self):
+        self.assertEqual(machine.kernel_ghz("3700000\n", x86("A", 25, 17)), 3.7)
+        self.assertEqual(machine.kernel_ghz("", x86("A", 6, 167).replace(
+            "model\t\t: 167\n", "model\t\t: 167\ncpu MHz\t\t: 2600.000\n")), 2.6)
+        self.assertIsNone(machine.kernel_ghz("", ARM_CPUINFO))
+
+
+def reading(wall, busy, own, steal=0.0, load_average=1.0):
+    """load() as it would read on a machine of two CPUs, `all` its busy and
+    stolen time plus what was idle, at a second a second of wall time."""
+    return {"load_average": load_average, "busy": busy, "steal": steal, "own": own,
+            "all": 2 * wall, "wall": wall, "cpus": 2}
+
+
+class SharedWith(unittest.TestCase):
+    def test_a_record_alone_on_its_machine_is_not_marked(self):
+        # 100 s of wall time, one core kept busy by the record and its
+        # children, 5 s of the kernel's own and other work.
+        self.assertIsNone(machine.shared_with(reading(0, 0, 0), reading(100, 105, 100)))
+
+    def test_other_work_or_a_hypervisor_that_steals_marks_it(self):
+        # A heavy job on both cores beside the record: the case that once
+        # made corvel's ratio 1.18 instead of 1.01, unmarked.
+        busy = machine.shared_with(reading(0, 0, 0, load_average=2.7),
+                                   reading(100, 190, 95, load_average=3.9))
+        self.assertEqual(busy, "other work shared the machine: it took 48% of its CPU time and "
+                               "the hypervisor stole 0%, the load average 2.7 before and 3.9 "
+                               "after")
+        stolen = machine.shared_with(reading(0, 0, 0), reading(100, 100, 100, steal=20))
+        self.assertIn("the hypervisor stole 10%", stolen)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -19,16 +19,16 @@ from results import staleness
 from text import cache, interval, number, table
 
 # The files the plots across CPUs are drawn into, in docs/.
-PLOTS = {"cycles": "machines_cycles.svg"}
+PLOTS = {"cycles": "machines_cycles.svg", "latency": "machines_latency.svg"}
 
-# The stale mark of a machine measured on other work than today's.
+# The marks of a machine: measured on other work than today's; figures in
+# cycles that cannot be true, so none shown; figures less sure than their
+# ranges say.
 STALE_MARK = " †"
+DOUBT_MARK = " ‡"
+UNCERTAIN_MARK = " §"
 
-
-def cases_of(data):
-    """Every sortbench case a machine's file holds, from either record."""
-    return {**data.get("short_run", {}).get("cases", {}),
-            **data.get("full_run", {}).get("cases", {})}
+cases_of = cycles.cases_of
 
 
 def catalogue(machines):
@@ -95,17 +95,30 @@ def ordered(machines):
     return sorted(machines.items(), key=lambda item: order(item[1]["context"]))
 
 
-def label(data, baseline):
-    """'AMD EPYC (family 25, model 17)', marked where its work is not the baseline's."""
-    return cpu_label(data["context"]) + (STALE_MARK if staleness(data, baseline) else "")
+def marks(data, baseline, in_cycles):
+    """(mark, what it says of the machine) of each mark that applies to it:
+    in a table of cycles or clocks, the marks of its machine measures too."""
+    found = [(STALE_MARK, staleness(data, baseline) and f"{staleness(data, baseline)}, so its "
+              "times are of other work than today's")]
+    if in_cycles:
+        found += [(DOUBT_MARK, cycles.doubts(data) and "no figure in cycles is shown, since "
+                   "they cannot be true: " + "; ".join(cycles.doubts(data))),
+                  (UNCERTAIN_MARK, cycles.uncertain(data) and "less sure than its ranges say: "
+                   + "; ".join(cycles.uncertain(data)))]
+    return [(mark, says) for mark, says in found if says]
 
 
-def stale_note(machines, baseline):
-    """A line for each machine marked, with the cause."""
-    lines = [f"{STALE_MARK.strip()} {cpu_label(data['context'])}: {cause}, so its times are "
-             "of other work than today's." for _, data in ordered(machines)
-             if (cause := staleness(data, baseline))]
-    return "\n\n" + "\n".join(lines) if lines else ""
+def label(data, baseline, in_cycles=False):
+    """'AMD EPYC (family 25, model 17)', with the marks that apply to it."""
+    return cpu_label(data["context"]) + "".join(
+        mark for mark, _ in marks(data, baseline, in_cycles))
+
+
+def stale_note(machines, baseline, in_cycles=False):
+    """A line for each mark of each machine, with its cause."""
+    lines = [f"{mark.strip()} {cpu_label(data['context'])}: {says}." for _, data in
+             ordered(machines) for mark, says in marks(data, baseline, in_cycles)]
+    return "\n\n" + "\n\n".join(lines) if lines else ""
 
 
 def machines_list(machines, baseline):
@@ -127,7 +140,7 @@ def machines_table(machines, baseline):
         corvel, dunmark = p["corvel"], p["dunmark"]
         steps = [cycles.step_cycles(data, cases_of(data), sort, data_case(sort))
                  for sort in corvel_sorts]
-        rows.append([label(data, baseline),
+        rows.append([label(data, baseline, in_cycles=True),
                      f"{cache(c, 'L1d')}, {cache(c, 'L2')}", cycles.clock_text(data),
                      f"{c['compiler']}, {c['date']}, `{c['commit']}`",
                      f"{statistics.geometric_mean(corvel['first']):.0f}, "
@@ -140,12 +153,14 @@ def machines_table(machines, baseline):
     return table(["CPU", "L1d, L2 per core", "clock", "compiler, date, commit",
                   "corvel: array, list (geometric means)", "list / array (95% CI)",
                   "corvel: cycles per comparison", "dunmark: stack, recursive (means)", "dunmark"],
-                 rows) + stale_note(machines, baseline)
+                 rows) + stale_note(machines, baseline, in_cycles=True)
 
 
 def machine_figures_table(machines, baseline):
     """A row per machine: its clock, load latencies and a misprediction's cost."""
-    return cycles.machine_table(ordered(machines), lambda data: label(data, baseline))
+    return cycles.machine_table(ordered(machines),
+                                lambda data: label(data, baseline, in_cycles=True)) + \
+        stale_note(machines, baseline, in_cycles=True)
 
 
 def compared(machines):
@@ -166,8 +181,10 @@ def bound_ratios(machines, name):
 
 def steps_table(machines, baseline):
     """Every sort compared across CPUs, in cycles per comparison, against its bound."""
+    shown = {name: data for name, data in machines.items() if cycles.clock(data)}
     return cycles.steps_table(ordered(machines), compared(machines),
-                              lambda data: label(data, baseline), cases_of)
+                              lambda data: label(data, baseline, in_cycles=True), cases_of) + \
+        stale_note(shown, baseline, in_cycles=True)
 
 
 def machines_ratios_table(machines, baseline):
@@ -201,4 +218,6 @@ def draw(machines, folder):
     machines = ordered(machines)
     cycles.draw(machines, [sort for sort in compared(dict(machines))
                            if sort["across_cpus"]["random"]], cases_of, folder / PLOTS["cycles"])
+    cycles.draw_latency(machines, lambda data: cpu_label(data["context"]),
+                        folder / PLOTS["latency"])
     return list(PLOTS.values())

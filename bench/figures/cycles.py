@@ -1,7 +1,17 @@
-"""Cycles, not nanoseconds: each CPU's clock, load latencies and cost of a
-misprediction as its record measured them (sortbench --machine), every
-sort's step turned into cycles of the clock read in the same record, and
-the bound that a chain of dependences sets on a step, where there is one.
+"""Cycles, not nanoseconds: each CPU's clock, load latency curve and cost of
+a misprediction as its record measured them (machine_probe), every sort's
+step turned into cycles, and the bound that a chain of dependences sets on
+a step, where there is one.
+
+One clock for every cycle of a record: the median of all its readings
+(before the timed cases, the probe's own, after), so that no ratio of a
+step to a latency holds two clocks. The file keeps ns and the readings;
+cycles are made here. A record whose figures in cycles cannot be true
+(`doubts`) shows none, only its times and why.
+
+The levels are read from the latency curve: each plateau is named after
+the cache the kernel reports at its sizes, and a cache that names none
+does not show.
 
 A file recorded before the machine was measured has none of these: its
 cells read '–'.
@@ -13,71 +23,246 @@ comparison must wait for on the sort's longest chain of dependences
 (chain: dependent loads and single-cycle operations).
 """
 
+import json
+import math
 import pathlib
 import statistics
 import tempfile
 
 from common import gnuplot
-from text import number, table
+from text import cache_bytes, number, size, table
 
-# The load levels sortbench --machine measures, in order.
-LEVELS = ("L1d", "L2", "L3", "Memory")
+# The caches that name the curve's plateaus, smallest first.
+LEVELS = ("L1d", "L2", "L3")
 # A dependent single-cycle operation, on every current x86-64 and arm64 core:
 # what the clock itself is measured by.
 OPERATION_CYCLES = 1
+# The clocks by additions and by multiplications further apart than this:
+# one chain was not the latency it was taken for.
+CHAINS_AGREE = 0.05
+# The clock against the frequency the kernel reports: outside these
+# factors it is not the core's.
+KERNEL_FACTORS = (0.5, 2)
+# A load from the L1d takes 3 to 6 cycles on current cores: outside this,
+# the clock or the chase is wrong.
+L1D_CYCLES = (2.5, 8)
+# Readings of the clock further apart than this leave every figure in
+# cycles uncertain: the row is marked.
+CLOCK_SPREAD = 0.05
+# On a plateau, each size's latency is within PLATEAU_STEP of the one
+# before and within PLATEAU_RISE of the plateau's first: a cache level
+# has a flat stretch, the climb to the next one does not.
+PLATEAU_STEP = 1.15
+PLATEAU_RISE = 1.5
+# What the second-level TLB of current x86-64 cores covers with 4 KiB pages
+# (2048 entries): a larger buffer on such pages walks page tables on its
+# loads too, so its latency names no cache.
+TLB_REACH_4K = 8 << 20
+
+
+def readings(data):
+    """The medians of every reading of the clock the record made, in GHz,
+    lowest first."""
+    found = [data[key][0] for key in ("clock_before", "clock_after") if data.get(key)]
+    probe = machine_figure(data, "Clock", "ghz")
+    return sorted(found + ([probe] if probe else []))
+
+
+def measured_clock(data):
+    """The median of the record's readings of the clock, or None."""
+    found = readings(data)
+    return statistics.median(found) if found else None
+
+
+def spread(data):
+    """How far apart the record's readings of the clock lie, as a share of
+    the lowest."""
+    found = readings(data)
+    return (found[-1] - found[0]) / found[0] if found else 0.0
 
 
 def clock(data):
-    """The clock in GHz that the record's times are converted with: the mean
-    of its readings before and after the timed cases; None without them."""
-    readings = [data[key][0] for key in ("clock_before", "clock_after") if key in data]
-    return statistics.fmean(readings) if readings else None
+    """The clock that every figure in cycles of the record is converted
+    with; None where it read none, or where its cycles cannot be true."""
+    return None if doubts(data) else measured_clock(data)
 
 
 def clock_text(data):
-    """'3.61 GHz', or '3.59–3.65 GHz' where the two readings differ."""
-    readings = sorted(f"{data[key][0]:.2f}" for key in ("clock_before", "clock_after")
-                      if key in data)
-    if not readings:
+    """'3.48 GHz', or '3.48 GHz (3.44–3.53)' where the readings differ."""
+    found = readings(data)
+    if not found:
         return "–"
-    return f"{readings[0]} GHz" if readings[0] == readings[-1] else \
-        f"{readings[0]}–{readings[-1]} GHz"
+    median = f"{statistics.median(found):.2f} GHz"
+    low, high = f"{found[0]:.2f}", f"{found[-1]:.2f}"
+    return median if low == high else f"{median} ({low}–{high})"
 
 
 def machine_figure(data, case, counter):
-    """A median of sortbench --machine, or None where it was not measured."""
-    found = data.get("machine", {}).get(case, {}).get(counter)
+    """A median of machine_probe, or None where it was not measured."""
+    found = (data.get("machine") or {}).get(case, {}).get(counter)
     return found[0] if found else None
 
 
+def curve(data):
+    """(bytes, ns per load) of each chase the record timed, smallest first,
+    leaving out a buffer past the TLB's reach on 4 KiB pages: its page walks
+    hide the cache it is in."""
+    cases = (data.get("machine") or {}).items()
+    return sorted((case["bytes"][0], case["ns_per_load"][0]) for name, case in cases
+                  if name.startswith("Load/") and "ns_per_load" in case and (
+                      case["bytes"][0] <= TLB_REACH_4K or case.get("huge_pages", [0])[0] >= 0.5))
+
+
+def largest_buffer(data):
+    """(bytes, ns per load) of the largest buffer chased, whatever its pages."""
+    cases = (data.get("machine") or {}).values()
+    found = [(case["bytes"][0], case["ns_per_load"][0]) for case in cases if "bytes" in case]
+    return max(found) if found else None
+
+
+def plateaus(points):
+    """(first bytes, last bytes, median ns) of each plateau of a curve: a
+    run of sizes over at least a doubling whose latencies climb by no more
+    than PLATEAU_STEP from one size to the next nor PLATEAU_RISE over the
+    run. A lone size whose neighbours lie more than a doubling away, in a
+    curve of a few sizes, is a plateau of its own; the runs between
+    plateaus are the climb from one level to the next."""
+    runs = []
+    for bytes_, ns in points:
+        if runs and ns <= runs[-1][-1][1] * PLATEAU_STEP and ns <= runs[-1][0][1] * PLATEAU_RISE:
+            runs[-1].append((bytes_, ns))
+        else:
+            runs.append([(bytes_, ns)])
+    found = []
+    for i, run in enumerate(runs):
+        first, last = run[0][0], run[-1][0]
+        neighbours = [runs[j][k][0] for j, k in ((i - 1, -1), (i + 1, 0)) if 0 <= j < len(runs)]
+        lone = len(run) == 1 and all(abs(math.log2(other / first)) > 1 for other in neighbours)
+        if last >= 2 * first or lone:
+            found.append((first, last, statistics.median(ns for _, ns in run)))
+    return found
+
+
+def levels(data):
+    """{'L1d': (first bytes, last bytes, ns), ...}: each plateau of the
+    curve named after the smallest cache the kernel reports that holds all
+    of it, the first plateau to take a name keeping it. A cache that names
+    no plateau does not show; a plateau past every cache names none."""
+    reported = sorted((found, name) for name in LEVELS
+                      if (found := cache_bytes(data["context"], name)))
+    named = {}
+    for plateau in plateaus(curve(data)):
+        holding = [name for bytes_, name in reported if plateau[1] <= bytes_]
+        if holding:
+            named.setdefault(holding[0], plateau)
+    return named
+
+
+def first_plateau_ns(data):
+    """The curve's first plateau in ns: the L1d, which bounds a dependent load."""
+    found = plateaus(curve(data))
+    return found[0][2] if found else None
+
+
 def latency(data, level):
-    """Cycles a load takes from the buffer that fits `level` (L1d, L2, L3, Memory)."""
-    return machine_figure(data, f"Load/{level}", "cycles_per_load")
+    """Cycles a load takes from `level` (L1d, L2, L3), or None where the level
+    does not show or the record has no credible clock."""
+    found = levels(data).get(level)
+    ghz = clock(data)
+    return found[2] * ghz if found and ghz else None
+
+
+def cases_of(data):
+    """Every sortbench case a machine's file holds, from either record."""
+    return {**data.get("short_run", {}).get("cases", {}),
+            **data.get("full_run", {}).get("cases", {})}
+
+
+def sorts_of(data):
+    """The sorts of the file's own sortbench runs that have a comparison unit
+    and are compared across CPUs."""
+    found = {}
+    for run in ("short_run", "full_run"):
+        for sort in json.loads(data.get(run, {}).get("context", {}).get("sorts", "[]")):
+            if sort.get("comparison_unit") and "across_cpus" in sort:
+                found[sort["name"]] = sort
+    return list(found.values())
+
+
+def _step(data, cases, sort, case, ghz):
+    found = cases.get(f"{sort['name']}/{case}")
+    unit = sort.get("comparison_unit")
+    ns = found and unit and found["counters"].get(f"ns_per_{unit[:-1]}")
+    return ns * ghz if ns and ghz else None
+
+
+def _bound(data, sort, ghz):
+    chain = sort.get("chain") or {}
+    loads, operations = chain.get("loads", 0), chain.get("operations", 0)
+    l1 = first_plateau_ns(data)
+    if not (loads or operations) or ghz is None or (loads and l1 is None):
+        return None
+    return loads * (l1 or 0) * ghz + operations * OPERATION_CYCLES
+
+
+def doubts(data):
+    """Why the record's figures in cycles cannot be true, a phrase each: its
+    two chains disagree, its clock is not the kernel's, its L1d is no L1d,
+    or a step is faster than its bound; [] where none."""
+    ghz = measured_clock(data)
+    if ghz is None:
+        return []
+    found = []
+    by_multiply = machine_figure(data, "Clock", "ghz_by_multiply")
+    by_addition = machine_figure(data, "Clock", "ghz")
+    if by_multiply and by_addition:
+        apart = abs(by_multiply - by_addition) / min(by_multiply, by_addition)
+        if apart > CHAINS_AGREE:
+            found.append(f"the clock by additions, {by_addition:.2f} GHz, and by "
+                         f"multiplications, {by_multiply:.2f} GHz, lie {apart:.0%} apart")
+    kernel = data["context"].get("kernel_ghz")
+    if kernel and not KERNEL_FACTORS[0] * kernel <= ghz <= KERNEL_FACTORS[1] * kernel:
+        found.append(f"clock {ghz:.1f} GHz, {'over twice' if ghz > kernel else 'under half'} "
+                     f"the {kernel:.1f} GHz the kernel reports")
+    l1 = first_plateau_ns(data)
+    if l1 and not L1D_CYCLES[0] <= l1 * ghz <= L1D_CYCLES[1]:
+        found.append(f"a load from the L1d at {l1 * ghz:.1f} cycles, outside "
+                     f"{L1D_CYCLES[0]} to {L1D_CYCLES[1]}")
+    cases = cases_of(data)
+    under = [f"{sort['name']} on {case}" for sort in sorts_of(data)
+             if (least := _bound(data, sort, ghz)) for case in sizes(sort)
+             if (step := _step(data, cases, sort, case, ghz)) and step < least]
+    if under:
+        found.append(f"a comparison faster than its bound ({', '.join(under)})")
+    return found
+
+
+def uncertain(data):
+    """Why the record's figures are less sure than their ranges say, a
+    phrase each: readings of the clock far apart, or other work on the
+    machine while it ran; [] where none."""
+    found = []
+    if len(readings(data)) > 1 and spread(data) > CLOCK_SPREAD:
+        low, high = readings(data)[0], readings(data)[-1]
+        found.append(f"the clock read {low:.2f} to {high:.2f} GHz, {spread(data):.1%} apart")
+    if data.get("busy"):
+        found.append(data["busy"])
+    return found
 
 
 def step_cycles(data, cases, sort, case):
     """Cycles per comparison of `sort` on `case` ('Random/1024'), the unit its
-    comparisons are counted in being sortbench's; None where not measured."""
-    found = cases.get(f"{sort['name']}/{case}")
-    unit = sort.get("comparison_unit")
-    ns = found and unit and found["counters"].get(f"ns_per_{unit[:-1]}")
-    ghz = clock(data)
-    return ns * ghz if ns and ghz else None
+    comparisons are counted in being sortbench's; None where not measured
+    or not credible."""
+    return _step(data, cases, sort, case, clock(data))
 
 
 def bound(data, sort):
     """The fewest cycles a comparison of `sort` can take on this machine, as
-    its chain of dependences sets them: each dependent load at least an L1d
-    hit, each dependent operation a cycle; None where it has no such chain
-    or the record measured no clock to count its cycles by."""
-    chain = sort.get("chain") or {}
-    loads, operations = chain.get("loads", 0), chain.get("operations", 0)
-    if not (loads or operations) or clock(data) is None:
-        return None
-    l1 = latency(data, "L1d")
-    if loads and l1 is None:
-        return None
-    return loads * (l1 or 0) + operations * OPERATION_CYCLES
+    its chain of dependences sets them: each dependent load at least the
+    curve's first plateau, each dependent operation a cycle; None where it
+    has no such chain or the record has no credible clock."""
+    return _bound(data, sort, clock(data))
 
 
 def bound_text(sort):
@@ -93,20 +278,35 @@ def cycles(value, digits=1):
     return "–" if value is None else f"{value:.{digits}f}"
 
 
+def level_text(data, level):
+    """A level's cycles, 'no step' where the curve shows none at it, '–'
+    where the kernel reports no such cache or nothing credible was measured."""
+    if clock(data) is None or not curve(data) or not cache_bytes(data["context"], level):
+        return "–"
+    found = latency(data, level)
+    return "no step" if found is None else cycles(found)
+
+
 def machine_table(machines, label):
-    """A row per machine: its clock before and after the timed cases, a
-    load's latency from each level, and a misprediction's cost, in cycles."""
-    rows = [[label(data), clock_text(data)]
-            + [cycles(latency(data, level)) for level in LEVELS]
-            + [cycles(machine_figure(data, "Mispredict", "cycles_per_mispredict"))]
-            for _, data in machines]
+    """A row per machine: its clock, a load's latency from each level the
+    curve shows and from its largest buffer, and a misprediction's cost, in
+    cycles of that clock."""
+    rows = []
+    for _, data in machines:
+        ghz = clock(data)
+        largest = largest_buffer(data)
+        mispredict = machine_figure(data, "Mispredict", "ns_per_mispredict")
+        rows.append([label(data), clock_text(data), *(level_text(data, level) for level in LEVELS),
+                     f"{cycles(largest[1] * ghz)} ({size(int(largest[0]))})"
+                     if largest and ghz else "–",
+                     cycles(mispredict * ghz) if mispredict and ghz else "–"])
     return table(["CPU", "clock", *(f"load from {level}" for level in LEVELS),
-                  "a misprediction"], rows)
+                  "load from the largest buffer", "a misprediction"], rows)
 
 
 def sizes(sort):
     """The cases a sort is compared on across CPUs: random sizes, then its data."""
-    return [f"Random/{size}" for size in sort["across_cpus"]["random"]] + [
+    return [f"Random/{count}" for count in sort["across_cpus"]["random"]] + [
         sort["across_cpus"]["data"]]
 
 
@@ -129,7 +329,7 @@ def steps_table(machines, sorts, label, cases_of):
                 cells.append("" if case not in sizes(sort) else cycles(found) + ratio)
             rows.append([sort["name"], label(data),
                          f"{cycles(least)} ({bound_text(sort)})" if least else "–", *cells])
-    header = [f"{shape} {number(int(size))}" for shape, size in
+    header = [f"{shape} {number(int(count))}" for shape, count in
               (case.split("/") for case in columns)]
     return table(["sort", "CPU", "bound per comparison", *header], rows)
 
@@ -158,7 +358,7 @@ def draw(machines, sorts, cases_of, target):
                 if not points:
                     continue
                 dat = pathlib.Path(scratch) / f"{sort['name']}-{name}.dat"
-                dat.write_text("".join(f"{size} {value}\n" for size, value in points))
+                dat.write_text("".join(f"{count} {value}\n" for count, value in points))
                 colour = gnuplot.colour(i)
                 plots.append(f"'{dat}' using 1:2 with linespoints pt 7 lc rgb '{colour}' "
                              f"title '{name}'")
@@ -170,3 +370,41 @@ def draw(machines, sorts, cases_of, target):
         if not sorts:
             lines.append("set multiplot next")
         gnuplot.run(lines + ["unset multiplot"])
+
+
+def draw_latency(machines, label, target):
+    """Each machine's latency curve: cycles per load against the buffer's
+    bytes, a line per machine with a credible clock, and the caches its
+    kernel reports as dashed lines in its colour; the title names the
+    machines left out."""
+    shown = [(name, data) for name, data in machines if clock(data) and curve(data)]
+    left_out = [label(data) for name, data in machines if name not in dict(shown)]
+    title = "Cycles per load against the buffer's size; dashed: the caches the kernel reports"
+    if left_out:
+        title += "\\nleft out, without a curve or a credible clock: " + ", ".join(left_out)
+    lines = ["set terminal svg size 1000,560 dynamic", f"set output '{target}'",
+             f'set title "{title}"', "set logscale xy 2", "set grid", "set key below",
+             "set xlabel \"buffer (bytes)\"", "set ylabel 'cycles per load'",
+             "set format x \"%.0b %BB\""]
+    reported = [found for _, data in shown for level in LEVELS
+                if (found := cache_bytes(data["context"], level))]
+    chased = [bytes_ for _, data in shown for bytes_, _ in curve(data)]
+    if chased:
+        lines.append(f"set xrange [{min(chased + reported) / 2}:{max(chased + reported) * 2}]")
+    plots = []
+    with tempfile.TemporaryDirectory() as scratch:
+        for i, (name, data) in enumerate(shown):
+            colour = gnuplot.colour(i)
+            dat = pathlib.Path(scratch) / f"{name}.dat"
+            ghz = clock(data)
+            dat.write_text("".join(f"{bytes_:.0f} {ns * ghz}\n" for bytes_, ns in curve(data)))
+            plots.append(f"'{dat}' using 1:2 with linespoints pt 7 lc rgb '{colour}' "
+                         f"title '{label(data)}'")
+            for level in LEVELS:
+                if found := cache_bytes(data["context"], level):
+                    lines.append(f"set arrow from {found}, graph 0 to {found}, graph 1 nohead "
+                                 f"dt 2 lc rgb '{colour}'")
+                    lines.append(f"set label '{level}' at {found}, graph 0.97 offset 0.5,0 "
+                                 f"tc rgb '{colour}'")
+        gnuplot.run(lines + ["plot " + ", ".join(plots) if plots else
+                             "plot [1:2] 1 notitle"])

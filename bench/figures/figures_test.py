@@ -142,8 +142,9 @@ class Rendering(unittest.TestCase):
 
 
 MOVED = {"StackQuick": {**COUNTS["StackQuick"], "mispredicted": 80}}
-MEASURED = {"clock_before": [3.6, 3.5, 3.7], "clock_after": [3.8, 3.7, 3.9],
-            "machine": {"Load/L1d": {"cycles_per_load": [4.0, 3.9, 4.2]}}}
+MEASURED = {"clock_before": [3.65, 3.5, 3.7], "clock_after": [3.75, 3.7, 3.9],
+            "machine": {"Clock": {"ghz": [3.7] * 3},
+                        "Load/L1d": {"bytes": [16384] * 3, "ns_per_load": [1.0, 0.9, 1.1]}}}
 MACHINES = {"amd-epyc-f25-m1": {**machine_file("AMD EPYC", "25", "aaa1111", cases={
                 "ArrayBubble/CorvelData/100000": {"ms": [4000, 3900, 4100], "counters": {
                     "ns_per_exchange": 1.6, "ns_per_comparison": 1.0}},
@@ -180,10 +181,13 @@ class AcrossMachines(unittest.TestCase):
 
     def test_cycles_from_the_clock_of_the_same_record_and_dashes_without_it(self):
         rows = self.figures.machines_table().splitlines()
-        self.assertIn("| 48 KiB, 1 MiB | 3.60–3.80 GHz |", rows[2])  # 1 ns at 3.7 GHz: 3.7
+        # 1 ns at the median of the three readings, 3.7 GHz: 3.7 cycles.
+        self.assertIn("| 48 KiB, 1 MiB | 3.70 GHz (3.65–3.75) |", rows[2])
         self.assertIn("| – | GNU 12.2.0", rows[3])  # a file from before the clock was read
         machine = self.figures.machine_figures_table().splitlines()
-        self.assertIn("| 3.60–3.80 GHz | 4.0 | – | – | – | – |", machine[2])
+        # A record of one buffer, in its L1d: the L2 it reports shows no step.
+        self.assertIn("| 3.70 GHz (3.65–3.75) | 3.7 | no step | – | 3.7 (16 KiB) | – |",
+                      machine[2])
         steps = self.figures.steps_table().splitlines()
         # The twin's two dependent operations a comparison: 2 cycles at least.
         self.assertIn("| ArrayBubbleBranchless | AMD EPYC (family 25, model 1) | "
@@ -192,13 +196,7 @@ class AcrossMachines(unittest.TestCase):
         # and has no row of steps that it could not count in cycles.
         self.assertIn("| Intel Xeon (family 6, model 1) | – | – | – | – | – | – |",
                       machine)
-        self.assertFalse([row for row in steps if "Intel Xeon" in row])
-
-    def test_a_clock_that_moved_over_the_record_is_said(self):
-        self.assertIsNone(record.clock_spread({"clock_before": [3.6], "clock_after": [3.7]})[1])
-        spread, warning = record.clock_spread({"clock_before": [3.6], "clock_after": [3.8]})
-        self.assertAlmostEqual(spread, 0.2 / 3.6)
-        self.assertIn("3.60 GHz before the timed cases and 3.80 GHz after, 5.6% apart", warning)
+        self.assertFalse([row for row in steps if row.startswith("| ") and "Intel Xeon" in row])
 
     def test_an_interval_that_excludes_1_says_so_however_it_rounds(self):
         self.assertEqual(interval((1.004, 1.001, 1.008)), "**1.004 (1.001–1.008)**")
@@ -297,12 +295,13 @@ class SortbenchRuns(unittest.TestCase):
 
     def test_keeps_each_machine_case_with_its_counters_over_the_repetitions(self):
         run = {"benchmarks": [
-            {"run_name": "Machine/Load/L1d/manual_time", "aggregate_name": statistic,
-             "real_time": 9.0, "iterations": 3, "bytes": 16384.0, "cycles_per_load": value}
+            {"run_name": "Machine/Load/16384/min_time:0.050/manual_time",
+             "aggregate_name": statistic, "real_time": 9.0, "iterations": 3, "bytes": 16384.0,
+             "ns_per_load": value, "huge_pages": 1.0}
             for statistic, value in (("median", 4.1), ("min", 4.0), ("max", 4.4), ("mean", 4.2))]
             + [{"run_name": "Machine/Clock/manual_time", "run_type": "iteration", "ghz": 3.0}]}
-        self.assertEqual(record.machine_figures(run), {"Load/L1d": {
-            "bytes": [16384.0] * 3, "cycles_per_load": [4.1, 4.0, 4.4]}})
+        self.assertEqual(record.machine_figures(run), {"Load/16384": {
+            "bytes": [16384.0] * 3, "ns_per_load": [4.1, 4.0, 4.4], "huge_pages": [1.0] * 3}})
 
     def test_a_cache_per_core_from_the_kernels_bytes_or_an_older_files_words(self):
         for found, shown in [(32768, "32 KiB"), (1310720, "1.25 MiB"), ("32K", "32 KiB"),

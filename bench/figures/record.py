@@ -2,10 +2,12 @@
 comparison across CPUs shows (the short one), made on the machine at hand at
 a clean checkout, step by step into the machine's results file.
 
-Both records measure the machine itself (sortbench --machine: its clock,
-load latencies and the cost of a misprediction) and read its clock before
+Both records measure the machine itself (machine_probe: its clock, load
+latency curve and the cost of a misprediction) and read its clock before
 and after their timed cases, so that a time can be turned into cycles of
-the clock the machine ran at. Only the full record draws the sortbench
+the clock the machine ran at, and read what else the machine was doing
+before and after, so that a record made beside other work says so. Only
+the full record draws the sortbench
 plots that the detailed docs show, and keeps their digests: its machine is
 the one the detailed docs show.
 """
@@ -22,8 +24,9 @@ import sys
 import tempfile
 import time
 
+import cycles
 from common.counted_work import moved
-from common.machine import machine, machine_name
+from common.machine import load, machine, machine_name, shared_with
 from results import (BASELINE, RESULTS, ROOT, counts_digest, file_digest, progress,
                      starting_data)
 from text import duration
@@ -44,10 +47,6 @@ TOO_LITTLE_MEMORY = {"corvel": 8000000, "dunmark": 500000000}
 
 # The plots of the full run that the detailed docs show, in docs/.
 SORTBENCH_PLOTS = ("sortbench.svg", "sortbench_work.svg")
-# Readings of the clock further apart than this, before and after the timed
-# cases, leave every figure in cycles as uncertain: the record says so.
-CLOCK_SPREAD = 0.05
-
 
 def git(*args, cwd=ROOT):
     return subprocess.run(["git", *args], cwd=cwd, check=True, capture_output=True,
@@ -132,21 +131,21 @@ def reduced(results, shapes=None):
             "cases": cases}
 
 
-# What a `sortbench --machine` case reports beside Google Benchmark's own fields.
-MACHINE_COUNTERS = re.compile(r"ghz|bytes|(ns|cycles)_per_\w+")
+# What a machine_probe case reports beside Google Benchmark's own fields.
+MACHINE_COUNTERS = re.compile(r"ghz\w*|bytes|huge_pages|multiply_cycles|ns_per_\w+")
 
 
 def machine_figures(results):
-    """Of a `sortbench --machine` run, each case's counters as [median,
-    lowest, highest] over its repetitions: {'Clock': {'ghz': [...]},
-    'Load/L1d': {'bytes': [...], 'cycles_per_load': [...]}, ...}."""
+    """Of a machine_probe run, each case's counters as [median, lowest,
+    highest] over its repetitions: {'Clock': {'ghz': [...]}, 'Load/4096':
+    {'bytes': [...], 'ns_per_load': [...]}, ...}."""
     found = {}
     for run in results["benchmarks"]:
         statistic = run.get("aggregate_name")
         if statistic not in ("median", "min", "max"):
             continue
         case = "/".join(part for part in run["run_name"].split("/")[1:]
-                        if part not in ("manual_time", "real_time"))
+                        if part not in ("manual_time", "real_time") and ":" not in part)
         slot = ("median", "min", "max").index(statistic)
         for key, value in run.items():
             if MACHINE_COUNTERS.fullmatch(key):
@@ -155,27 +154,16 @@ def machine_figures(results):
 
 
 def measure_machine(binary, *args):
-    """The machine's figures, from `sortbench --machine` with `args`."""
+    """The machine's figures, from machine_probe with `args`."""
     with tempfile.TemporaryDirectory() as scratch:
         out = pathlib.Path(scratch) / "machine.json"
-        run_sortbench(binary, out, "--machine", *args)
+        run_sortbench(binary, out, *args)
         return machine_figures(json.loads(out.read_text()))
 
 
 def read_clock(binary):
-    """The clock in GHz, [median, lowest, highest], from sortbench's chain of additions."""
+    """The clock in GHz, [median, lowest, highest], from machine_probe's chain of additions."""
     return measure_machine(binary, "--benchmark_filter=Clock")["Clock"]["ghz"]
-
-
-def clock_spread(data):
-    """How far apart the two readings of the clock lie, as a fraction of the
-    lower, and a line that says so where that is more than CLOCK_SPREAD."""
-    before, after = data["clock_before"][0], data["clock_after"][0]
-    spread = abs(after - before) / min(before, after)
-    if spread <= CLOCK_SPREAD:
-        return spread, None
-    return spread, (f"the clock read {before:.2f} GHz before the timed cases and {after:.2f} "
-                    f"GHz after, {spread:.1%} apart: every figure in cycles is as uncertain")
 
 
 def counted_work(build):
@@ -217,8 +205,9 @@ def missing_tools(build, short):
              "SciPy for /usr/bin/python3 (apt-get install python3-scipy)":
                  subprocess.run(["/usr/bin/python3", "-c", "import scipy"],
                                 capture_output=True).returncode == 0,
-             f"sortbench in {build} (apt-get install libbenchmark-dev, then build)":
-                 (build / "bench" / "sortbench" / "sortbench").exists(),
+             f"sortbench and machine_probe in {build} (apt-get install libbenchmark-dev, then "
+             "build)": (build / "bench" / "sortbench" / "sortbench").exists() and (
+                 build / "bench" / "machine" / "machine_probe").exists(),
              f"work_counts in {build} (apt-get install valgrind, then configure again)":
                  (build / "bench" / "work_counts" / "work_counts").exists(),
              "sortbench with pdqsort.h (apt-get install pdqsort-dev, then configure again)":
@@ -230,6 +219,7 @@ def record_steps(build, short):
     """(name, what, how) of each step of a record, in order: the timed ones
     between two readings of the clock."""
     binary = build / "bench" / "sortbench" / "sortbench"
+    probe = build / "bench" / "machine" / "machine_probe"
     full = build / "bench" / "figures" / "sortbench_full.json"
     runs = "5" if short else "10"
     first = [("counts", "each sort's work in this build, under Callgrind (work_counts.py)",
@@ -237,14 +227,14 @@ def record_steps(build, short):
     if not short:
         first.append(("limits", "what each program says under too small a memory limit",
                       lambda: too_little_memory(build)))
-    first += [("clock_before", "the clock, before the timed cases (sortbench --machine)",
-               lambda: read_clock(binary)),
-              ("machine", "the machine: its clock, load latencies and a misprediction's cost "
-                          "(sortbench --machine)", lambda: measure_machine(binary)),
+    first += [("clock_before", "the clock, before the timed cases (machine_probe)",
+               lambda: read_clock(probe)),
+              ("machine", "the machine: its clock, load latency curve and a misprediction's "
+                          "cost (machine_probe)", lambda: measure_machine(probe)),
               ("programs", f"both programs {runs} times, interleaved (compare_builds.py "
                            f"--runs {runs})",
                lambda: compare_builds("--runs", runs, "--build-dir", str(build)))]
-    last = [("clock_after", "the clock, after the timed cases", lambda: read_clock(binary))]
+    last = [("clock_after", "the clock, after the timed cases", lambda: read_clock(probe))]
     if short:
         return first + [("short_run", "sortbench: what the comparison across CPUs shows, "
                                       "3 repetitions, on one core (sortbench --across-cpus)",
@@ -301,20 +291,25 @@ def measure(build, compiler, short, results=RESULTS):
     data = starting_data(json.loads(path.read_text()) if path.exists() else None, context, short)
     results.mkdir(parents=True, exist_ok=True)
     started = time.monotonic() - sum(data["seconds"].values())
+    before = load()
     for name, what, run in record_steps(build, short):
         if name in data["seconds"]:
             continue
         progress(f"{what} ...")
-        start = time.monotonic()
+        start, step_load = time.monotonic(), load()
         data[name] = run()
+        if busy := shared_with(step_load, load()):
+            progress(f"{busy}: every figure of this step is less sure than its range says")
         data["seconds"][name] = round(time.monotonic() - start)
         if name == "counts":
             data["context"]["counts_digest"] = counts_digest(data["counts"])
         path.write_text(json.dumps(data, indent=1) + "\n")
-    data["clock_spread"], warning = clock_spread(data)
-    if warning:
-        data["clock_warning"] = warning
-        progress(warning)
+    data["busy"] = shared_with(before, load())
+    data["clock_spread"] = round(cycles.spread(data), 3)
+    for warning in cycles.doubts(data):
+        progress(f"no figure in cycles will be shown: {warning}")
+    for warning in cycles.uncertain(data):
+        progress(f"every figure is less sure than its range says: {warning}")
     data["seconds"]["all"] = round(time.monotonic() - started)
     data["context"]["finished"] = datetime.datetime.now(datetime.timezone.utc).isoformat(
         timespec="seconds")

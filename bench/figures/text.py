@@ -67,14 +67,18 @@ def size(count):
     return f"{count} B"
 
 
-def cache(context, level):
-    """A cache's size per core, or '–' where the machine did not say. A file
-    recorded before the kernel's per-core sizes were read holds lscpu's
-    words instead, a total over its instances: '2 MiB (2 instances)'."""
+def cache_bytes(context, level):
+    """A cache's bytes per core, or None where the machine did not say. A
+    file recorded before the kernel's per-core sizes were read holds
+    lscpu's words instead, a total over its instances: '2 MiB (2 instances)'."""
     found = context.get("caches", {}).get(level)
-    if found is None:
-        return "–"
     if isinstance(found, str):
         total, _, instances = found.partition(" (")
         found = bytes_of(total) // int(re.match(r"\d*", instances).group() or 1)
-    return size(found)
+    return found
+
+
+def cache(context, level):
+    """A cache's size per core, or '–' where the machine did not say."""
+    found = cache_bytes(context, level)
+    return "–" if found is None else size(found)

@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+"""Figures in cycles from captured records: the levels read from latency
+curves, one clock for every cycle of a record, and the rules that keep a
+record whose cycles cannot be true from showing any."""
+
+import copy
+import json
+import pathlib
+import sys
+import unittest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
+import cycles  # noqa: E402
+
+KIB, MIB = 1 << 10, 1 << 20
+DOCS_RESULTS = pathlib.Path(__file__).resolve().parents[2] / "docs" / "results"
+
+# An Intel Xeon (family 6, model 167) under KVM, on huge pages: 48 KiB L1d,
+# 2 MiB L2, and an L3 of 480 MiB as the virtual machine reports it.
+XEON_CURVE = [
+    (4096, 1.41035), (5120, 1.41007), (6144, 1.41024), (8192, 1.42814), (10240, 1.41618),
+    (12288, 1.4375), (16384, 1.40928), (20480, 1.42991), (24576, 1.41686), (32768, 1.42567),
+    (40960, 1.42053), (49152, 1.43091), (65536, 4.5107), (81920, 4.51026), (98304, 4.51506),
+    (131072, 4.52672), (163840, 4.51635), (196608, 4.5277), (262144, 4.52058),
+    (327680, 4.52862), (393216, 4.51286), (524288, 5.04181), (655360, 5.32347),
+    (786432, 5.52938), (1048576, 5.81168), (1310720, 6.0003), (1572864, 7.13909),
+    (2097152, 16.1375), (2621440, 25.1362), (3145728, 33.839), (4194304, 36.2188),
+    (5242880, 36.4435), (6291456, 36.5774), (8388608, 37.8269), (10485760, 39.5173),
+    (12582912, 41.3868), (16777216, 46.9651), (20971520, 50.0315), (25165824, 77.0739),
+    (33554432, 123.952), (41943040, 154.351), (50331648, 154.853), (67108864, 180.26),
+    (83886080, 164.572), (100663296, 162.633), (134217728, 180.273), (167772160, 197.641),
+    (201326592, 202.042), (268435456, 181.71)]
+XEON_CACHES = {"L1d": 48 * KIB, "L2": 2 * MIB, "L3": 480 * MIB}
+# A 32 MiB L3 that the curve climbs through from the L2 to memory with no
+# flat stretch: the level does not show.
+NO_L3_CURVE = [(4 * KIB << i, ns) for i, ns in enumerate(
+    [1.2, 1.2, 1.2, 1.25, 4.0, 4.0, 4.1, 4.1, 4.2, 12, 20, 35, 55, 80, 100, 110, 112, 113])]
+EPYC_CACHES = {"L1d": 32 * KIB, "L2": 1 * MIB, "L3": 32 * MIB}
+
+
+def record(curve, caches, ghz=(3.5, 3.5, 3.5), huge_pages=1.0, by_multiply=None,
+           kernel_ghz=None, **extra):
+    """A record of the machine alone: its clock's three readings (before,
+    the probe's, after), a chase for each point of `curve`."""
+    machine = {f"Load/{bytes_}": {"bytes": [bytes_] * 3, "ns_per_load": [ns] * 3,
+                                  "huge_pages": [huge_pages] * 3} for bytes_, ns in curve}
+    machine["Clock"] = {"ghz": [ghz[1]] * 3}
+    if by_multiply:
+        machine["Clock"]["ghz_by_multiply"] = [by_multiply] * 3
+    machine["Mispredict"] = {"ns_per_mispredict": [8.0] * 3}
+    context = {"caches": caches, **({"kernel_ghz": kernel_ghz} if kernel_ghz else {})}
+    return {"context": context, "clock_before": [ghz[0]] * 3, "clock_after": [ghz[2]] * 3,
+            "machine": machine, **extra}
+
+
+def named(data):
+    return {name: (first, last, round(ns, 2)) for name, (first, last, ns) in
+            cycles.levels(data).items()}
+
+
+class LevelsFromCurves(unittest.TestCase):
+    def test_the_xeons_plateaus_take_the_names_of_the_caches_at_their_sizes(self):
+        # Its L3 is the plateau past the L2, whatever size the kernel gives
+        # it; the plateau past that, still under 480 MiB, names nothing.
+        self.assertEqual(named(record(XEON_CURVE, XEON_CACHES)), {
+            "L1d": (4 * KIB, 48 * KIB, 1.42), "L2": (64 * KIB, 1280 * KIB, 4.53),
+            "L3": (3 * MIB, 20 * MIB, 37.83)})
+
+    def test_a_cache_the_curve_climbs_through_does_not_show(self):
+        self.assertEqual(named(record(NO_L3_CURVE, EPYC_CACHES)), {
+            "L1d": (4 * KIB, 32 * KIB, 1.2), "L2": (64 * KIB, 1 * MIB, 4.1)})
+
+    def test_a_record_before_the_curve_names_only_what_no_page_walk_hides(self):
+        # The docs' EPYC: four buffers on 4 KiB pages, half of each cache
+        # and one far past them. The 16 MiB one, past the TLB's reach, once
+        # read as its L3 at 70% of memory's latency.
+        epyc = json.loads((DOCS_RESULTS / "amd-epyc-f25-m17.json").read_text())
+        self.assertEqual(named(epyc), {"L1d": (16 * KIB, 16 * KIB, 1.26),
+                                       "L2": (512 * KIB, 512 * KIB, 5.83)})
+        self.assertEqual(cycles.level_text(epyc, "L3"), "no step")
+        self.assertEqual(cycles.largest_buffer(epyc)[0], 256 * MIB)
+
+
+class OneClockPerRecord(unittest.TestCase):
+    def test_every_cycle_of_a_record_comes_from_the_median_of_its_readings(self):
+        data = record(XEON_CURVE, XEON_CACHES, ghz=(3.4, 3.6, 3.5))
+        self.assertEqual(cycles.readings(data), [3.4, 3.5, 3.6])
+        self.assertEqual(cycles.clock(data), 3.5)
+        self.assertAlmostEqual(cycles.latency(data, "L1d"), 1.42 * 3.5, places=1)
+        self.assertAlmostEqual(cycles.latency(data, "L3") / cycles.latency(data, "L1d"),
+                               37.83 / 1.42, places=1)
+        self.assertEqual(cycles.clock_text(data), "3.50 GHz (3.40–3.60)")
+
+    def test_the_clock_reads_in_numeric_order(self):
+        data = record(XEON_CURVE, XEON_CACHES, ghz=(9.18, 12.98, 10.0))
+        self.assertEqual(cycles.clock_text(data), "10.00 GHz (9.18–12.98)")
+
+
+class CyclesThatCannotBeTrue(unittest.TestCase):
+    def test_a_credible_record_has_no_doubts(self):
+        for data in [record(XEON_CURVE, XEON_CACHES, ghz=(3.50, 3.51, 3.52), by_multiply=3.53,
+                            kernel_ghz=2.6),
+                     json.loads((DOCS_RESULTS / "amd-epyc-f25-m17.json").read_text())]:
+            self.assertEqual(cycles.doubts(data), [])
+            self.assertTrue(cycles.clock(data))
+
+    def test_each_rule_says_why_and_leaves_no_cycles(self):
+        xeon = record(XEON_CURVE, XEON_CACHES, ghz=(17.3, 16.2, 16.5), by_multiply=3.5,
+                      kernel_ghz=2.6)
+        found = cycles.doubts(xeon)
+        self.assertEqual(found, [
+            "the clock by additions, 16.20 GHz, and by multiplications, 3.50 GHz, lie 363% apart",
+            "clock 16.5 GHz, over twice the 2.6 GHz the kernel reports",
+            "a load from the L1d at 23.4 cycles, outside 2.5 to 8"])
+        self.assertIsNone(cycles.clock(xeon))
+        self.assertIsNone(cycles.latency(xeon, "L1d"))
+        self.assertEqual(cycles.level_text(xeon, "L2"), "–")
+        slow = record(XEON_CURVE, XEON_CACHES, ghz=(1.0, 1.0, 1.0), kernel_ghz=2.6)
+        self.assertIn("clock 1.0 GHz, under half the 2.6 GHz the kernel reports",
+                      cycles.doubts(slow))
+
+    def test_the_xeons_file_as_it_was_sent_shows_no_cycles(self):
+        # Recorded with a chain of immediate additions that the core ran
+        # several a cycle: 16 GHz, against the kernel's 2.6.
+        sent = json.loads((DOCS_RESULTS / "intel-xeon-f6-m167.json").read_text())
+        if sent["context"]["commit"] != "431fdaa":
+            self.skipTest("the Xeon's file has been recorded again")
+        self.assertIn("a load from the L1d at 25.7 cycles, outside 2.5 to 8", cycles.doubts(sent))
+        self.assertIn("the clock read 16.17 to 20.41 GHz, 26.2% apart", cycles.uncertain(sent))
+
+    def test_a_step_under_its_bound_is_a_doubt(self):
+        sorts = json.dumps([{"name": "ListBubble", "comparison_unit": "comparisons",
+                             "chain": {"loads": 1, "operations": 0},
+                             "across_cpus": {"data": "CorvelData/100000", "random": [1024]}}])
+        step = {"ListBubble/Random/1024": {"counters": {"ns_per_comparison": 1.3}},
+                "ListBubble/CorvelData/100000": {"counters": {"ns_per_comparison": 2.0}}}
+        data = record(XEON_CURVE, XEON_CACHES, short_run={"context": {"sorts": sorts},
+                                                          "cases": step})
+        self.assertEqual(cycles.doubts(data), [
+            "a comparison faster than its bound (ListBubble on Random/1024)"])
+        faster = copy.deepcopy(data)
+        faster["short_run"]["cases"]["ListBubble/Random/1024"]["counters"][
+            "ns_per_comparison"] = 1.5
+        self.assertEqual(cycles.doubts(faster), [])
+        sort = json.loads(sorts)[0]
+        self.assertAlmostEqual(
+            cycles.step_cycles(faster, cycles.cases_of(faster), sort, "Random/1024")
+            / cycles.bound(faster, sort), 1.5 / 1.42, places=2)
+
+    def test_readings_far_apart_or_a_busy_machine_mark_the_row_but_keep_its_cycles(self):
+        data = record(XEON_CURVE, XEON_CACHES, ghz=(3.3, 3.5, 3.6),
+                      busy="other work shared the machine")
+        self.assertEqual(cycles.uncertain(data), ["the clock read 3.30 to 3.60 GHz, 9.1% apart",
+                                                  "other work shared the machine"])
+        self.assertEqual(cycles.clock(data), 3.5)
+
+
+if __name__ == "__main__":
+    unittest.main()
