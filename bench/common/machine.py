@@ -149,12 +149,23 @@ def shared_with(before, after):
             f"before and {after['load_average']:.1f} after")
 
 
+def readable(cpu):
+    """The CPU's name without marks, frequency or a last word 'CPU' or
+    'Processor' that follows at least two others: 'Intel(R) Xeon(R)
+    Processor' reads 'Intel Xeon'."""
+    words = re.sub(r"\((r|tm)\)", " ", cpu.split("@")[0], flags=re.I).split()
+    if len(words) > 2 and words[-1].lower() in ("cpu", "processor"):
+        words.pop()
+    return " ".join(words) or cpu
+
+
 def label(context):
     """'AMD EPYC (family 25, model 17)' or 'Neoverse-N1 (implementer 0x41,
     part 0xd0c)'."""
+    cpu = readable(context["cpu"])
     if "family" in context:
-        return f"{context['cpu']} (family {context['family']}, model {context['model']})"
-    return f"{context['cpu']} (implementer {context['implementer']}, part {context['part']})"
+        return f"{cpu} (family {context['family']}, model {context['model']})"
+    return f"{cpu} (implementer {context['implementer']}, part {context['part']})"
 
 
 def machine_name(context):

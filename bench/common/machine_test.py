@@ -29,7 +29,7 @@ MACHINES = [
      [("1", "Data", "48K"), ("1", "Instruction", "32K"), ("2", "Unified", "1280K"),
       ("3", "Unified", "55296K")],
      "intel-xeon-platinum-8375c-f6-m106",
-     "Intel(R) Xeon(R) Platinum 8375C CPU @ 2.90GHz (family 6, model 106)",
+     "Intel Xeon Platinum 8375C (family 6, model 106)",
      {"L1d": 48 << 10, "L2": 1280 << 10, "L3": 54 << 20}),
     ("AMD EPYC", x86("AMD EPYC", 25, 17), "",
      [("1", "Data", "32K"), ("1", "Instruction", "32K"), ("2", "Unified", "1024K"),
@@ -41,7 +41,7 @@ MACHINES = [
     ("hybrid Intel core", x86("12th Gen Intel(R) Core(TM) i7-12700", 6, 151), "",
      [("1", "Data", "48K"), ("2", "Unified", "1280K"), ("3", "Unified", "25600K")],
      "12th-gen-intel-core-i7-12700-f6-m151",
-     "12th Gen Intel(R) Core(TM) i7-12700 (family 6, model 151)",
+     "12th Gen Intel Core i7-12700 (family 6, model 151)",
      {"L1d": 48 << 10, "L2": 1280 << 10, "L3": 25 << 20}),
     ("arm64 Neoverse", ARM_CPUINFO, "Architecture: aarch64\nVendor ID: ARM\n"
                                     "Model name: Neoverse-N1\nModel: 1\n",

@@ -130,8 +130,8 @@ def machines_list(machines, baseline):
 def machines_table(machines, baseline):
     """A row per machine: its CPU, caches, clock and build, corvel's two
     geometric means and their ratio with its interval, its two sorts in
-    cycles per comparison, dunmark's two means and what their difference
-    shows."""
+    cycles per comparison, dunmark's two geometric means and what their
+    difference shows."""
     corvel_sorts = [sort for sort in shown(catalogue(machines)) if sort.get("program") == "corvel"]
     rows = []
     for _, data in ordered(machines):
@@ -147,12 +147,12 @@ def machines_table(machines, baseline):
                      f"{statistics.geometric_mean(corvel['second']):.0f} ms",
                      interval(corvel.get("ratio")),
                      ", ".join(map(cycles.cycles, steps)) if any(steps) else "–",
-                     f"{statistics.fmean(dunmark['first']):.0f}, "
-                     f"{statistics.fmean(dunmark['second']):.0f} ms",
+                     f"{statistics.geometric_mean(dunmark['first']):.0f}, "
+                     f"{statistics.geometric_mean(dunmark['second']):.0f} ms",
                      short_verdict(dunmark)])
     return table(["CPU", "L1d, L2 per core", "clock", "compiler, date, commit",
                   "corvel: array, list (geometric means)", "list / array (95% CI)",
-                  "corvel: cycles per comparison", "dunmark: stack, recursive (means)", "dunmark"],
+                  "corvel: cycles per comparison", "dunmark: stack, recursive (geometric means)", "dunmark"],
                  rows) + stale_note(machines, baseline, in_cycles=True)
 
 
@@ -217,7 +217,8 @@ def draw(machines, folder):
     CPUs at random sizes, a line per machine. Needs gnuplot."""
     machines = ordered(machines)
     cycles.draw(machines, [sort for sort in compared(dict(machines))
-                           if sort["across_cpus"]["random"]], cases_of, folder / PLOTS["cycles"])
+                           if sort["across_cpus"]["random"]], cases_of, folder / PLOTS["cycles"],
+                lambda data: cpu_label(data["context"]))
     cycles.draw_latency(machines, lambda data: cpu_label(data["context"]),
                         folder / PLOTS["latency"])
     return list(PLOTS.values())

@@ -334,17 +334,21 @@ def steps_table(machines, sorts, label, cases_of):
     return table(["sort", "CPU", "bound per comparison", *header], rows)
 
 
-def draw(machines, sorts, cases_of, target):
+def draw(machines, sorts, cases_of, target, label):
     """Cycles per comparison against size, a panel per sort, a line per
     machine, and each machine's load latencies from its L1d and L2, the
-    levels the sizes shown lie in, dashed in its colour."""
+    levels the sizes shown lie in, dashed in its colour; the title names
+    the machines left out."""
     panels = max(1, (len(sorts) + 1) // 2)
-    lines = [f"set terminal svg size 1200,{400 * panels} dynamic", f"set output '{target}'",
-             f"set multiplot layout {panels},2 title \"Cycles per comparison against size, "
-             "random input and the program's data; dashed: each CPU's load latency from "
-             "its L1d and L2\"",
+    left_out = [label(data) for _, data in machines if not clock(data)]
+    title = ("Cycles per comparison against size, random input and the program's data; "
+             "dashed: each CPU's load latency from its L1d and L2")
+    if left_out:
+        title += "\\nleft out, without a credible clock: " + ", ".join(left_out)
+    lines = [f"set terminal svg size 1200,{450 * panels} dynamic", f"set output '{target}'",
+             f'set multiplot layout {panels},2 title "{title}"',
              "set logscale xy", "set format x '10^{%L}'", "set grid", "set xlabel 'elements'",
-             "set ylabel 'cycles per comparison'", "set key bottom right"]
+             "set ylabel 'cycles per comparison'", "set key below"]
     with tempfile.TemporaryDirectory() as scratch:
         for sort in sorts:
             plots = []
@@ -361,8 +365,9 @@ def draw(machines, sorts, cases_of, target):
                 dat.write_text("".join(f"{count} {value}\n" for count, value in points))
                 colour = gnuplot.colour(i)
                 plots.append(f"'{dat}' using 1:2 with linespoints pt 7 lc rgb '{colour}' "
-                             f"title '{name}'")
-                plots += [f"{cycles_per_load} with lines dt 2 lc rgb '{colour}' notitle"
+                             f"title '{label(data)}'")
+                plots += [f"{cycles_per_load} with lines dt 2 lc rgb '{colour}' "
+                          f"title '{level} load'"
                           for level in LEVELS[:2] if (cycles_per_load := latency(data, level))]
             escaped = sort["name"].replace("_", "\\\\_")
             lines += [f'set title "{escaped}"',

@@ -7,6 +7,7 @@ the docs.
     figures.py measure --short --build-dir build/release --compiler "GNU 12.2.0"
     figures.py render
     figures.py check
+    figures.py compare amd-epyc-f25-m17 intel-xeon-f6-m167
 
 measure runs every measurement the docs quote, on the machine at hand and
 at a clean checkout, with progress on standard error; --short measures
@@ -24,7 +25,9 @@ field the docs need, where a figure in a doc is not what the files render
 (edited by hand), where a plot is not what was drawn, where a figure marker
 does not parse, where a file's counts digest is not that of the counts it
 holds, where the docs' machine timed other work than the baseline's, and
-where a source states a time that no file holds.
+where a source states a time that no file holds. compare sets two
+machines' figures side by side, each with its ratio and range, and ends
+with each one's answer in words.
 
 This command is thin over a module per concern, each in this folder:
 
@@ -33,8 +36,10 @@ This command is thin over a module per concern, each in this folder:
     markers.py      the figure markers in the docs: finding, rendering, the check
     vocabulary.py   the figures the markers call (class Figures)
     across_cpus.py  the comparison across CPUs: its tables and plots
-    cycles.py       each machine's clock, latencies and misprediction cost, and
-                    each sort's step in cycles against the bound its chain sets
+    answers.py      each CPU's answer in words, and two machines side by side
+    cycles.py       each machine's clock, latency curve and misprediction cost,
+                    each sort's step in cycles against the bound its chain
+                    sets, and the rules that keep cycles that cannot be true out
     text.py         how a figure is written: numbers, ranges, tables
 
 and over bench/common/, what bench/'s tools share (the machine's identity
@@ -49,6 +54,7 @@ import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
 import across_cpus  # noqa: E402
+import answers  # noqa: E402
 import markers  # noqa: E402
 import record  # noqa: E402
 import results  # noqa: E402
@@ -83,7 +89,9 @@ def render(files, baseline, root=ROOT):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("action", choices=("measure", "render", "check"))
+    parser.add_argument("action", choices=("measure", "render", "check", "compare"))
+    parser.add_argument("machines", nargs="*", metavar="MACHINE",
+                        help="compare: two machines, by file name (amd-epyc-f25-m17) or path")
     parser.add_argument("--build-dir", type=pathlib.Path, default=ROOT / "build" / "release")
     parser.add_argument("--compiler", default="unknown compiler")
     parser.add_argument("--short", action="store_true",
@@ -93,11 +101,23 @@ def main():
     args = parser.parse_args()
     if args.short and args.action != "measure":
         parser.error("--short goes with measure")
+    if (args.action == "compare") != bool(args.machines) or len(args.machines) not in (0, 2):
+        parser.error("compare takes two machines, and nothing else does")
     if args.action == "measure":
         record.measure(args.build_dir.resolve(), args.compiler, args.short, args.results_dir)
         if args.results_dir.resolve() != RESULTS:
             return 0  # a trial record: the docs render from docs/results/ alone
     files = load_results(args.results_dir)
+    if args.action == "compare":
+        names = [pathlib.Path(name).stem for name in args.machines]
+        for name, given in zip(names, args.machines):
+            if pathlib.Path(given).suffix == ".json":
+                files[name] = json.loads(pathlib.Path(given).read_text())
+        unknown = [name for name in names if name not in files]
+        if unknown:
+            parser.error(f"no results file for {', '.join(unknown)}: one of {', '.join(files)}")
+        print(answers.compare(files, *names))
+        return 0
     baseline = json.loads(BASELINE.read_text())
     if args.action == "check":
         problems = markers.check(files, baseline, markers.markdown_files())

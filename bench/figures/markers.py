@@ -170,5 +170,6 @@ def check(files, baseline, docs, root=ROOT, plots=True):
         edited += plot_problems(files, name, root)
     if edited:
         problems += edited + [f"the docs' figures are written from docs/results/ by "
-                              f"`{RENDER}`, not by hand"]
+                              f"`{RENDER}`, not by hand: a record renders them itself, and "
+                              "its results file goes in with the docs it rendered"]
     return problems + list(typed_figures(root))

@@ -12,6 +12,7 @@ plots that the detailed docs show, and keeps their digests: its machine is
 the one the detailed docs show.
 """
 
+import contextlib
 import datetime
 import json
 import os
@@ -19,14 +20,18 @@ import pathlib
 import re
 import resource
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import cycles
+from across_cpus import PLOTS
 from common.counted_work import moved
 from common.machine import load, machine, machine_name, shared_with
+from markers import markdown_files
 from results import (BASELINE, RESULTS, ROOT, counts_digest, file_digest, progress,
                      starting_data)
 from text import duration
@@ -276,28 +281,97 @@ def short_run(binary):
         return reduced(json.loads(out.read_text()), ["Random", "CorvelData", "DunmarkData"])
 
 
+def uncommitted():
+    """The paths `git status` lists, relative to the checkout."""
+    listed = subprocess.run(["git", "status", "--porcelain", "-z"], cwd=ROOT, check=True,
+                            capture_output=True, text=True).stdout
+    return [entry[3:] for entry in listed.split("\0") if len(entry) > 3]
+
+
+def foreign_changes(paths, results_file):
+    """Of uncommitted `paths`, those a record did not write: anything but
+    this machine's results file, the docs it renders and the plots it
+    draws, so that a noisy record can be run again before it is committed."""
+    own = {str(results_file.relative_to(ROOT)) if results_file.is_relative_to(ROOT) else None}
+    own |= {str(doc.relative_to(ROOT)) for doc in markdown_files(ROOT)}
+    own |= {f"docs/{name}" for name in (*PLOTS.values(), *SORTBENCH_PLOTS)}
+    return [path for path in paths if path not in own]
+
+
+def estimate(name, earlier, others):
+    """(seconds, whence) a step is expected to take: as long as it took in
+    this machine's last record, or the median over the other machines'
+    files; None where no file ran it."""
+    if earlier and name in earlier.get("seconds", {}):
+        return earlier["seconds"][name], "as in this machine's last record"
+    found = [data["seconds"][name] for data in others if name in data.get("seconds", {})]
+    return (statistics.median(found), "as on the other machines") if found else None
+
+
+def how_far(name, elapsed, expected):
+    """A line on how far a step has come, and how long it has left."""
+    if expected is None:
+        return f"{name}: {duration(elapsed)} so far (no earlier record ran it)"
+    seconds, whence = expected
+    if elapsed < seconds:
+        return (f"{name}: {duration(elapsed)} of about {duration(seconds)} ({whence}), about "
+                f"{duration(seconds - elapsed)} left")
+    return f"{name}: {duration(elapsed)}, past the {duration(seconds)} expected ({whence})"
+
+
+# Seconds between two lines on a long step's progress.
+PROGRESS_EVERY = 30
+
+
+@contextlib.contextmanager
+def reporting_progress(name, expected):
+    """Says how far the step `name` has come every PROGRESS_EVERY seconds
+    while it runs."""
+    done = threading.Event()
+    start = time.monotonic()
+
+    def report():
+        while not done.wait(PROGRESS_EVERY):
+            progress(how_far(name, time.monotonic() - start, expected))
+    thread = threading.Thread(target=report, daemon=True)
+    thread.start()
+    try:
+        yield
+    finally:
+        done.set()
+        thread.join()
+
+
 def measure(build, compiler, short, results=RESULTS):
     """Every measurement a record makes, into this machine's file."""
     missing = missing_tools(build, short)
     if missing:
         sys.exit("figures: this machine lacks what the record needs: " + ", ".join(missing))
-    if git("status", "--porcelain"):
-        sys.exit("figures: the checkout has uncommitted changes: the figures name the commit "
-                 "they were measured at, so commit first")
     kind = "short" if short else "full"
     context = {**machine(), "compiler": compiler, "commit": git("rev-parse", "--short", "HEAD"),
                "date": datetime.date.today().isoformat(), "record": kind}
     path = results / f"{machine_name(context)}.json"
-    data = starting_data(json.loads(path.read_text()) if path.exists() else None, context, short)
+    foreign = foreign_changes(uncommitted(), path)
+    if foreign:
+        sys.exit("figures: the checkout has uncommitted changes other than a record's own "
+                 f"outputs ({', '.join(foreign)}): the figures name the commit they were "
+                 "measured at, so commit first")
+    earlier = json.loads(path.read_text()) if path.exists() else None
+    others = [json.loads(other.read_text()) for other in sorted(results.glob("*.json"))
+              if other != path]
+    data = starting_data(earlier, context, short)
     results.mkdir(parents=True, exist_ok=True)
     started = time.monotonic() - sum(data["seconds"].values())
     before = load()
     for name, what, run in record_steps(build, short):
         if name in data["seconds"]:
             continue
-        progress(f"{what} ...")
+        expected = estimate(name, earlier, others)
+        progress(f"{what} ..." + (f" (about {duration(expected[0])}, {expected[1]})"
+                                  if expected else ""))
         start, step_load = time.monotonic(), load()
-        data[name] = run()
+        with reporting_progress(name, expected):
+            data[name] = run()
         if busy := shared_with(step_load, load()):
             progress(f"{busy}: every figure of this step is less sure than its range says")
         data["seconds"][name] = round(time.monotonic() - start)

@@ -6,6 +6,7 @@ import re
 import statistics
 
 import across_cpus
+import answers
 import cycles
 from common.units import megabytes
 from common.machine import label as cpu_label
@@ -257,6 +258,25 @@ class Figures:
 
     def machine_figures_table(self):
         return across_cpus.machine_figures_table(self.machines, self.baseline)
+
+    def program_against_sortbench(self, program, side, sort):
+        """On each machine that ran both, the median of a program's sort
+        (`first` or `second`) over its runs against sortbench's median of
+        the same sort on the same data."""
+        case = next(found for found in across_cpus.shown(across_cpus.catalogue(self.machines))
+                    if found["name"] == sort)
+        said = []
+        for _, data in across_cpus.ordered(self.machines):
+            runs = data["programs"]["programs"][program][side]
+            found = cycles.cases_of(data).get(f"{sort}/{across_cpus.data_case(case)}")
+            if found:
+                ratio = statistics.median(runs) / found["ms"][0]
+                said.append(f"{cpu_label(data['context'])}, {statistics.median(runs):.0f} "
+                            f"against {found['ms'][0]:.0f} ms ({ratio:.2f} times)")
+        return "; ".join(said)
+
+    def cpu_paragraphs(self):
+        return answers.paragraphs(self.machines, docs_machine(self.machines))
 
     def steps_table(self):
         return across_cpus.steps_table(self.machines, self.baseline)

@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""Each CPU's answer in words and two machines side by side, on files made
+from the figures of two machines' records: what a paragraph says where the
+CPUs differ, where they do not, and where a file's cycles cannot be true;
+and what a record may run again over."""
+
+import json
+import pathlib
+import sys
+import unittest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
+import answers  # noqa: E402
+import record  # noqa: E402
+from results import ROOT  # noqa: E402
+
+SORTS = json.dumps(
+    [{"name": name, "comparison_unit": "comparisons", "program": program,
+      "chain": {"loads": loads, "operations": operations},
+      "across_cpus": {"data": "CorvelData/100000", "random": [],
+                      "ratio_to": [twin] if twin else []}}
+     for name, program, twin, loads, operations in [
+         ("ArrayBubble", "corvel", "ArrayBubbleBranchless", 0, 0),
+         ("ListBubble", "corvel", "ListBubbleBranchless", 1, 0),
+         ("ArrayBubbleBranchless", "", None, 0, 2),
+         ("ListBubbleBranchless", "", None, 1, 0)]])
+
+
+def machine(cpu, family, corvel_ratio, medians, clock=None, l1_ns=1.3):
+    """A short record: corvel's ratio with its interval, the four sorts'
+    medians on corvel's data (each repetition within 1%), each in ns per
+    comparison at 5 × 10^9 comparisons (array) or 3.3 × 10^9 (list), and
+    the machine's clock and L1d where it read them."""
+    cases = {f"{name}/CorvelData/100000": {"ms": [ms, ms * 0.99, ms * 1.01], "counters": {
+        "ns_per_comparison": ms / (5000 if name.startswith("Array") else 3300)}}
+        for name, ms in zip(["ArrayBubble", "ArrayBubbleBranchless", "ListBubble",
+                             "ListBubbleBranchless"], medians)}
+    program = {"sorts": ["array bubble sort", "list bubble sort"], "first": [1000, 1100],
+               "second": [1500, 1650], "difference": {"low": -30, "high": 20},
+               "ratio": {"ratio": corvel_ratio[0], "low": corvel_ratio[1],
+                         "high": corvel_ratio[2]}}
+    data = {"context": {"cpu": cpu, "family": family, "model": "1", "date": "2026-12-12",
+                        "caches": {"L1d": 32768, "L2": 1 << 20}},
+            "programs": {"programs": {
+                "corvel": program, "dunmark": {**program, "sorts": ["stack quicksort",
+                                                                    "recursive quicksort"]}}},
+            "short_run": {"context": {"sorts": SORTS}, "cases": cases}}
+    if clock:
+        data |= {"clock_before": [clock] * 3, "clock_after": [clock] * 3, "machine": {
+            "Load/16384": {"bytes": [16384] * 3, "ns_per_load": [l1_ns] * 3}}}
+    return data
+
+
+# The docs' EPYC's and the Xeon's figures, as their records measured them.
+EPYC = machine("AMD EPYC", "25", (1.67, 1.58, 1.76), (4229, 3858, 8343, 5147),
+               clock=3.5, l1_ns=1.26)
+XEON = machine("Intel(R) Xeon(R) Processor", "6", (1.18, 1.15, 1.20), (8979, 3780, 10760, 5348),
+               clock=16.5, l1_ns=1.56)
+MACHINES = {"amd-epyc-f25-m1": EPYC, "intel-xeon-f6-m1": XEON}
+
+
+class Paragraphs(unittest.TestCase):
+    def test_the_difference_that_moves_the_answer_most_is_named(self):
+        said = answers.paragraph(MACHINES, XEON, EPYC)
+        self.assertTrue(said.startswith(
+            "**Intel Xeon (family 6, model 1).** corvel's list bubble sort takes "
+            "**1.18 (1.15–1.20)** times as long as its array bubble sort."), said)
+        self.assertIn("the array sort's branch costs 58% (57% to 59%) of its time and the list "
+                      "sort's branch 50% (49% to 51%)", said)
+        self.assertIn("the list takes **1.20 (1.17–1.22)** times as long as the array with their "
+                      "branches, **1.41 (1.39–1.44)** without", said)
+        self.assertIn("What differs most from the AMD EPYC (family 25, model 1): the array sort's "
+                      "branch costs 58% (57% to 59%) of its time here, against 9% (7% to 11%) "
+                      "there.", said)
+        self.assertIn("dunmark: no difference shown.", said)
+
+    def test_cycles_only_where_they_are_credible(self):
+        said = answers.paragraph(MACHINES, EPYC)
+        self.assertIn("A list comparison takes 8.8 cycles, 2.01 times the load from the L1d "
+                      "that it waits on.", said)
+        self.assertNotIn("differs", said)  # no other machine to set it against
+        # 1.56 ns at 16.5 GHz: an L1d of 25.7 cycles.
+        self.assertIn("Its cycles cannot be true (a load from the L1d at 25.7 cycles, outside "
+                      "2.5 to 8), so none is said.", answers.paragraph(MACHINES, XEON, EPYC))
+
+    def test_cpus_whose_ranges_meet_are_not_called_different(self):
+        twin = machine("AMD EPYC", "26", (1.6, 1.5, 1.7), (4300, 3858, 8400, 5147))
+        said = answers.paragraph({**MACHINES, "amd-epyc-f26-m1": twin}, twin, EPYC)
+        self.assertIn("Against the AMD EPYC (family 25, model 1), no branch's share differs "
+                      "beyond the range of either.", said)
+
+    def test_compare_sets_each_figure_of_two_machines_side_by_side_then_their_paragraphs(self):
+        shown = answers.compare(MACHINES, "amd-epyc-f25-m1", "intel-xeon-f6-m1")
+        table, first, second = shown.split("\n\n")
+        self.assertIn("| corvel: list bubble sort / array bubble sort | **1.67 (1.58–1.76)** | "
+                      "**1.18 (1.15–1.20)** | **0.71 (0.65–0.76)** |", table)
+        self.assertIn("| sortbench ArrayBubbleBranchless, CorvelData/100000, ms (median, range) "
+                      "| 3858 (3819–3897) | 3780 (3742–3818) | **0.9798 (0.9604–0.9996)** |", table)
+        self.assertIn("| clock, GHz | 3.50 | – | – |", table)
+        self.assertTrue(first.startswith("**AMD EPYC") and "from the Intel Xeon" in first)
+        self.assertTrue(second.startswith("**Intel Xeon") and "from the AMD EPYC" in second)
+
+
+class RecordingAgain(unittest.TestCase):
+    def test_only_a_records_own_outputs_may_stand_uncommitted(self):
+        results_file = ROOT / "docs" / "results" / "intel-xeon-f6-m167.json"
+        own = ["docs/results/intel-xeon-f6-m167.json", "README.md", "docs/performance.md",
+               "docs/machines_cycles.svg", "docs/machines_latency.svg"]
+        self.assertEqual(record.foreign_changes(own, results_file), [])
+        self.assertEqual(record.foreign_changes(
+            own + ["docs/results/amd-epyc-f25-m17.json", "corvel/main.cpp"], results_file),
+            ["docs/results/amd-epyc-f25-m17.json", "corvel/main.cpp"])
+
+    def test_a_long_step_says_how_far_it_has_come(self):
+        earlier = {"seconds": {"short_run": 120}}
+        others = [{"seconds": {"short_run": 90, "programs": 150}}, {"seconds": {"programs": 250}}]
+        self.assertEqual(record.how_far("short_run", 30, record.estimate(
+            "short_run", earlier, others)), "short_run: 30 s of about " "2 min (as in this "
+            "machine's last record), about " "1 min 30 s left")  # split: no time typed here
+        self.assertEqual(record.how_far("programs", 240, record.estimate(
+            "programs", earlier, others)), "programs: 4 min, past the 3 min 20 s expected "
+            "(as on the other machines)")
+        self.assertEqual(record.how_far("machine", 30, record.estimate("machine", None, [])),
+                         "machine: 30 s so far (no earlier record ran it)")
+
+
+if __name__ == "__main__":
+    unittest.main()
