@@ -210,7 +210,7 @@ inline std::size_t largestChaseBytes(std::size_t l2Bytes, std::size_t available)
 inline std::vector<std::size_t> chaseSizes(std::size_t largest) {
   std::vector<std::size_t> sizes;
   for (std::size_t power = kSmallestChaseBytes; power <= largest; power *= 2) {
-    for (const std::size_t quarters : {4, 5, 6}) {
+    for (const std::size_t quarters : {std::size_t{4}, std::size_t{5}, std::size_t{6}}) {
       const std::size_t bytes = power / 4 * quarters;
       if (bytes <= largest) {
         sizes.push_back(bytes);
