@@ -29,6 +29,7 @@
 
 #include "machine_probes.hpp"
 #include "memory_limit.hpp"
+#include "reported_as_timed.hpp"
 
 namespace {
 
@@ -38,16 +39,6 @@ double secondsFor(Work work) {
   work();
   const auto end = std::chrono::steady_clock::now();
   return std::chrono::duration<double>(end - start).count();
-}
-
-void reportedAsTimed(benchmark::internal::Benchmark* benchmark) {
-  benchmark->UseManualTime()
-      ->Unit(benchmark::kMillisecond)
-      ->ComputeStatistics(
-          "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
-      ->ComputeStatistics("max", [](const std::vector<double>& v) {
-        return *std::max_element(v.begin(), v.end());
-      });
 }
 
 // Turns of a chain in one reading: 10^8 additions, a few tens of ms on

@@ -49,6 +49,7 @@
 #include "corvel.hpp"
 #include "dunmark.hpp"
 #include "input_shapes.hpp"
+#include "reported_as_timed.hpp"
 #include "sort_work.hpp"
 
 // corvel's array bubble sort built with its loop rolled (1) or unrolled by
@@ -605,17 +606,6 @@ void runSort(benchmark::State& state, const BenchedSort& sort, const InputShape&
 const std::vector<std::string> kBenchedShapes = {"Random",   "Ascending",   "Descending",
                                                  "AllEqual", "FewDistinct", "OrganPipe"};
 
-// Each iteration's time is the one the case measured itself, in ms, and the
-// repetitions' fastest and slowest stand beside their median and spread.
-void reportedAsTimed(benchmark::internal::Benchmark* benchmark) {
-  benchmark->UseManualTime()
-      ->Unit(benchmark::kMillisecond)
-      ->ComputeStatistics(
-          "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
-      ->ComputeStatistics("max", [](const std::vector<double>& v) {
-        return *std::max_element(v.begin(), v.end());
-      });
-}
 
 // `sort` on `shape` at `sizes`, with a complexity fit where one is given.
 void registerFamily(const BenchedSort& sort, const InputShape& shape, const std::vector<int>& sizes,
