@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,29 @@ TEST(ChaseSizes, ThreeADoublingInWholeLinesUpToTheLargest) {
     }
   }
   EXPECT_EQ(chaseSizes(6 * kKiB).back(), 6 * kKiB);
+}
+
+// The huge pages of a buffer, from the kernel's map: the AnonHugePages of
+// the mapping that holds it, and no other's.
+TEST(HugePageShare, ReadsTheMappingThatHoldsTheBuffer) {
+  const std::string smaps =
+      "55d0a0000000-55d0a0021000 rw-p 00000000 00:00 0    [heap]\n"
+      "Size:                132 kB\n"
+      "AnonHugePages:      2048 kB\n"
+      "7f0000000000-7f0010200000 rw-p 00000000 00:00 0\n"
+      "Size:             264192 kB\n"
+      "Rss:              262144 kB\n"
+      "AnonHugePages:    196608 kB\n"
+      "VmFlags: rd wr mr mw me ac hg\n";
+  const auto share = [&smaps](std::uintptr_t address, std::size_t bytes) {
+    std::istringstream in(smaps);
+    return hugePageShare(in, address, bytes);
+  };
+  EXPECT_DOUBLE_EQ(share(0x7f0000200000, 256 * kMiB), 0.75);
+  EXPECT_DOUBLE_EQ(share(0x7f0000200000, 64 * kMiB), 1.0);
+  EXPECT_DOUBLE_EQ(share(0x7f0020000000, 4 * kKiB), 0.0);  // in no mapping
+  std::istringstream empty;
+  EXPECT_DOUBLE_EQ(hugePageShare(empty, 0x7f0000200000, kMiB), 0.0);
 }
 
 }  // namespace

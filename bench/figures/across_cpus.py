@@ -96,15 +96,15 @@ def ordered(machines):
 
 
 def marks(data, baseline, in_cycles):
-    """(mark, what it says of the machine) of each mark that applies to it:
-    in a table of cycles or clocks, the marks of its machine measures too."""
-    found = [(STALE_MARK, staleness(data, baseline) and f"{staleness(data, baseline)}, so its "
-              "times are of other work than today's")]
-    if in_cycles:
-        found += [(DOUBT_MARK, cycles.doubts(data) and "no figure in cycles is shown, since "
-                   "they cannot be true: " + "; ".join(cycles.doubts(data))),
-                  (UNCERTAIN_MARK, cycles.uncertain(data) and "less sure than its ranges say: "
-                   + "; ".join(cycles.uncertain(data)))]
+    """(mark, what it says of the machine) of each mark that applies to it;
+    in a table of cycles or clocks, the doubts of its cycles too."""
+    stale, doubts, uncertain = (staleness(data, baseline), cycles.doubts(data),
+                                cycles.uncertain(data))
+    found = [(STALE_MARK, stale and f"{stale}, so its times are of other work than today's"),
+             (DOUBT_MARK, in_cycles and doubts and "no figure in cycles is shown, since they "
+              "cannot be true: " + "; ".join(doubts)),
+             (UNCERTAIN_MARK, uncertain and "less sure than its ranges say: "
+              + "; ".join(uncertain))]
     return [(mark, says) for mark, says in found if says]
 
 
@@ -114,11 +114,18 @@ def label(data, baseline, in_cycles=False):
         mark for mark, _ in marks(data, baseline, in_cycles))
 
 
-def stale_note(machines, baseline, in_cycles=False):
+def notes(machines, baseline, in_cycles=False):
     """A line for each mark of each machine, with its cause."""
     lines = [f"{mark.strip()} {cpu_label(data['context'])}: {says}." for _, data in
              ordered(machines) for mark, says in marks(data, baseline, in_cycles)]
     return "\n\n" + "\n\n".join(lines) if lines else ""
+
+
+def left_out(machines, plot):
+    """'Left out: X (why).' of the plot named `plot` in PLOTS, or ''."""
+    found = [f"{cpu_label(data['context'])} ({why})" for _, data in ordered(machines)
+             if (why := cycles.why_left_out(data, of_curves=plot == "latency"))]
+    return f"Left out: {'; '.join(found)}." if found else ""
 
 
 def machines_list(machines, baseline):
@@ -153,14 +160,14 @@ def machines_table(machines, baseline):
     return table(["CPU", "L1d, L2 per core", "clock", "compiler, date, commit",
                   "corvel: array, list (geometric means)", "list / array (95% CI)",
                   "corvel: cycles per comparison", "dunmark: stack, recursive (geometric means)", "dunmark"],
-                 rows) + stale_note(machines, baseline, in_cycles=True)
+                 rows) + notes(machines, baseline, in_cycles=True)
 
 
 def machine_figures_table(machines, baseline):
     """A row per machine: its clock, load latencies and a misprediction's cost."""
     return cycles.machine_table(ordered(machines),
                                 lambda data: label(data, baseline, in_cycles=True)) + \
-        stale_note(machines, baseline, in_cycles=True)
+        notes(machines, baseline, in_cycles=True)
 
 
 def compared(machines):
@@ -170,13 +177,14 @@ def compared(machines):
 
 def bound_ratios(machines, name):
     """'1.21 to 1.36': the least and the most that a sort's comparisons take
-    of its bound, over every machine and size that has both."""
+    of its bound, over every machine and size that has both; '–' where none
+    has."""
     sort = next(sort for sort in compared(machines) if sort["name"] == name)
     found = [step / least for _, data in ordered(machines)
              if (least := cycles.bound(data, sort))
              for case in cycles.sizes(sort)
              if (step := cycles.step_cycles(data, cases_of(data), sort, case))]
-    return f"{min(found):.2f} to {max(found):.2f}"
+    return f"{min(found):.2f} to {max(found):.2f}" if found else "–"
 
 
 def steps_table(machines, baseline):
@@ -184,7 +192,7 @@ def steps_table(machines, baseline):
     shown = {name: data for name, data in machines.items() if cycles.clock(data)}
     return cycles.steps_table(ordered(machines), compared(machines),
                               lambda data: label(data, baseline, in_cycles=True), cases_of) + \
-        stale_note(shown, baseline, in_cycles=True)
+        notes(shown, baseline, in_cycles=True)
 
 
 def machines_ratios_table(machines, baseline):
@@ -193,7 +201,7 @@ def machines_ratios_table(machines, baseline):
     found = ratios(machines)
     rows = [[label(data, baseline)] + [interval(ratio(data)) for _, ratio in found]
             for _, data in ordered(machines)]
-    return table(["CPU", *(name for name, _ in found)], rows) + stale_note(machines, baseline)
+    return table(["CPU", *(name for name, _ in found)], rows) + notes(machines, baseline)
 
 
 def short_verdict(program):

@@ -85,11 +85,18 @@ def paragraph(machines, data, other=None):
         step = cycles.step_cycles(data, cycles.cases_of(data), listed, case)
         least = cycles.bound(data, listed)
         if step and least:
-            said.append(f"A list comparison takes {step:.1f} cycles, {step / least:.2f} times "
-                        "the load from the L1d that it waits on.")
+            median, fastest, slowest = cycles.cases_of(data)[f"{listed['name']}/{case}"]["ms"]
+            said.append(f"A list comparison takes {step:.1f} cycles ({step * fastest / median:.1f}"
+                        f" to {step * slowest / median:.1f}), {step / least:.2f} times the "
+                        f"bound its {cycles.bound_text(listed)} sets "
+                        f"({step * fastest / median / least:.2f} to "
+                        f"{step * slowest / median / least:.2f}).")
         elif doubts := cycles.doubts(data):
-            said.append(f"Its cycles cannot be true ({doubts[0]}), so none is said.")
+            said.append(f"Its cycles cannot be true ({'; '.join(doubts)}), so none is said.")
     said.append(f"dunmark: {across_cpus.short_verdict(dunmark)}.")
+    if shared := data.get("shared"):
+        said.append(f"Other work shared the machine during {', '.join(shared)}: those figures "
+                    "are less sure than their ranges say.")
     if other is not None and other is not data:
         said.append(difference(machines, data, other))
     return " ".join(part for part in said if part)
@@ -118,10 +125,10 @@ def ranged(found, digits=0):
     return f"{found[0]:.{digits}f} ({found[1]:.{digits}f}–{found[2]:.{digits}f})"
 
 
-def compare(machines, a_name, b_name):
+def compare(machines, a_name, b_name, baseline):
     """Two machines' figures side by side, each with B / A and its range,
-    bold where that excludes 1, then each machine's paragraph against the
-    other."""
+    bold where that excludes 1, the marks of either, then each machine's
+    paragraph against the other."""
     a, b = machines[a_name], machines[b_name]
     rows = []
     for program, found in a["programs"]["programs"].items():
@@ -135,16 +142,30 @@ def compare(machines, a_name, b_name):
                      interval(quotient(ratio(a), ratio(b)))])
     for sort in across_cpus.shown(across_cpus.catalogue(machines)):
         case = across_cpus.data_case(sort)
-        times = [(found := cycles.cases_of(data).get(f"{sort['name']}/{case}")) and found["ms"]
+        times = [(timed := cycles.cases_of(data).get(f"{sort['name']}/{case}")) and timed["ms"]
                  for data in (a, b)]
         rows.append([f"sortbench {sort['name']}, {case}, ms (median, range)",
                      *(ranged(found) for found in times), interval(quotient(*times))])
-    for what, figure in [("clock, GHz", cycles.clock)] + [
-            (f"load from {level}, cycles", lambda data, level=level: cycles.latency(data, level))
-            for level in cycles.LEVELS]:
+    rows.append(["clock (median, range of the readings)", cycles.clock_text(a),
+                 cycles.clock_text(b), "–"])
+    in_cycles = [(f"load from {level}, cycles",
+                  lambda data, level=level: cycles.latency(data, level))
+                 for level in cycles.LEVELS] + [
+        ("load from the largest buffer, cycles", lambda data: in_cycles_of(
+            data, (cycles.largest_buffer(data) or (0, None))[1])),
+        ("a misprediction, cycles", lambda data: in_cycles_of(
+            data, cycles.machine_figure(data, "Mispredict", "ns_per_mispredict")))]
+    for what, figure in in_cycles:
         found = [figure(data) for data in (a, b)]
-        rows.append([what, *(f"{value:.2f}" if value else "–" for value in found),
+        rows.append([what, *(f"{value:.1f}" if value else "–" for value in found),
                      f"{found[1] / found[0]:.2f}" if all(found) else "–"])
     header = ["figure", f"A: {cpu_label(a['context'])}", f"B: {cpu_label(b['context'])}", "B / A"]
-    return "\n\n".join([table(header, rows), paragraph(machines, a, b),
+    return "\n\n".join([table(header, rows) + across_cpus.notes(
+        {a_name: a, b_name: b}, baseline, in_cycles=True), paragraph(machines, a, b),
                         paragraph(machines, b, a)])
+
+
+def in_cycles_of(data, ns):
+    """ns in cycles of the record's clock, or None where either is missing."""
+    ghz = cycles.clock(data)
+    return ns * ghz if ns and ghz else None

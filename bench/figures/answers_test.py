@@ -76,8 +76,8 @@ class Paragraphs(unittest.TestCase):
 
     def test_cycles_only_where_they_are_credible(self):
         said = answers.paragraph(MACHINES, EPYC)
-        self.assertIn("A list comparison takes 8.8 cycles, 2.01 times the load from the L1d "
-                      "that it waits on.", said)
+        self.assertIn("A list comparison takes 8.8 cycles (8.8 to 8.9), 2.01 times the bound "
+                      "its 1 dependent load sets (1.99 to 2.03).", said)
         self.assertNotIn("differs", said)  # no other machine to set it against
         # 1.56 ns at 16.5 GHz: an L1d of 25.7 cycles.
         self.assertIn("Its cycles cannot be true (a load from the L1d at 25.7 cycles, outside "
@@ -90,15 +90,19 @@ class Paragraphs(unittest.TestCase):
                       "beyond the range of either.", said)
 
     def test_compare_sets_each_figure_of_two_machines_side_by_side_then_their_paragraphs(self):
-        shown = answers.compare(MACHINES, "amd-epyc-f25-m1", "intel-xeon-f6-m1")
-        table, first, second = shown.split("\n\n")
+        shown = answers.compare(MACHINES, "amd-epyc-f25-m1", "intel-xeon-f6-m1", {"sorts": {}})
+        table, first, second = shown.split("\n\n**")
         self.assertIn("| corvel: list bubble sort / array bubble sort | **1.67 (1.58–1.76)** | "
                       "**1.18 (1.15–1.20)** | **0.71 (0.65–0.76)** |", table)
         self.assertIn("| sortbench ArrayBubbleBranchless, CorvelData/100000, ms (median, range) "
                       "| 3858 (3819–3897) | 3780 (3742–3818) | **0.9798 (0.9604–0.9996)** |", table)
-        self.assertIn("| clock, GHz | 3.50 | – | – |", table)
-        self.assertTrue(first.startswith("**AMD EPYC") and "from the Intel Xeon" in first)
-        self.assertTrue(second.startswith("**Intel Xeon") and "from the AMD EPYC" in second)
+        self.assertIn("| clock (median, range of the readings) | 3.50 GHz | 16.50 GHz | – |", table)
+        self.assertIn("| a misprediction, cycles | – | – | – |", table)
+        # The Xeon's cycles are left out, and the table says why.
+        self.assertIn("| load from L1d, cycles | 4.4 | – | – |", table)
+        self.assertIn("‡ Intel Xeon (family 6, model 1): no figure in cycles is shown", table)
+        self.assertTrue(first.startswith("AMD EPYC") and "from the Intel Xeon" in first)
+        self.assertTrue(second.startswith("Intel Xeon") and "from the AMD EPYC" in second)
 
 
 class RecordingAgain(unittest.TestCase):
@@ -112,15 +116,19 @@ class RecordingAgain(unittest.TestCase):
             ["docs/results/amd-epyc-f25-m17.json", "corvel/main.cpp"])
 
     def test_a_long_step_says_how_far_it_has_come(self):
-        earlier = {"seconds": {"short_run": 120}}
-        others = [{"seconds": {"short_run": 90, "programs": 150}}, {"seconds": {"programs": 250}}]
+        def short(**seconds):
+            return {"context": {"record": "short"}, "seconds": seconds}
+        earlier = short(short_run=120)
+        # A full record runs the programs twice as often: it is no estimate for a short one.
+        others = [short(short_run=90, programs=150), short(programs=250),
+                  {"context": {"record": "full"}, "seconds": {"programs": 900}}]
         self.assertEqual(record.how_far("short_run", 30, record.estimate(
-            "short_run", earlier, others)), "short_run: 30 s of about " "2 min (as in this "
+            "short_run", "short", earlier, others)), "short_run: 30 s of about " "2 min (as in this "
             "machine's last record), about " "1 min 30 s left")  # split: no time typed here
         self.assertEqual(record.how_far("programs", 240, record.estimate(
-            "programs", earlier, others)), "programs: 4 min, past the 3 min 20 s expected "
+            "programs", "short", earlier, others)), "programs: 4 min, past the 3 min 20 s expected "
             "(as on the other machines)")
-        self.assertEqual(record.how_far("machine", 30, record.estimate("machine", None, [])),
+        self.assertEqual(record.how_far("machine", 30, record.estimate("machine", "short", None, [])),
                          "machine: 30 s so far (no earlier record ran it)")
 
 

@@ -58,6 +58,9 @@ PLATEAU_RISE = 1.5
 # (2048 entries): a larger buffer on such pages walks page tables on its
 # loads too, so its latency names no cache.
 TLB_REACH_4K = 8 << 20
+# The share of a buffer on huge pages above which its loads walk no page
+# tables worth counting.
+HUGE_PAGES = 0.9
 
 
 def readings(data):
@@ -110,7 +113,7 @@ def curve(data):
     cases = (data.get("machine") or {}).items()
     return sorted((case["bytes"][0], case["ns_per_load"][0]) for name, case in cases
                   if name.startswith("Load/") and "ns_per_load" in case and (
-                      case["bytes"][0] <= TLB_REACH_4K or case.get("huge_pages", [0])[0] >= 0.5))
+                      case["bytes"][0] <= TLB_REACH_4K or case.get("huge_pages", [0])[0] >= HUGE_PAGES))
 
 
 def largest_buffer(data):
@@ -145,16 +148,19 @@ def plateaus(points):
 
 def levels(data):
     """{'L1d': (first bytes, last bytes, ns), ...}: each plateau of the
-    curve named after the smallest cache the kernel reports that holds all
-    of it, the first plateau to take a name keeping it. A cache that names
-    no plateau does not show; a plateau past every cache names none."""
+    curve named after the smallest cache the kernel reports that its first
+    size fits in, among the caches larger than the one named before it: a
+    plateau often runs a little past its cache before the climb. A cache
+    that names no plateau does not show; a plateau past every cache names
+    none."""
     reported = sorted((found, name) for name in LEVELS
                       if (found := cache_bytes(data["context"], name)))
     named = {}
-    for plateau in plateaus(curve(data)):
-        holding = [name for bytes_, name in reported if plateau[1] <= bytes_]
+    for first, last, ns in plateaus(curve(data)):
+        holding = [name for bytes_, name in reported if first <= bytes_]
         if holding:
-            named.setdefault(holding[0], plateau)
+            named[holding[0]] = (first, last, ns)
+            reported = reported[[name for _, name in reported].index(holding[0]) + 1:]
     return named
 
 
@@ -189,7 +195,7 @@ def sorts_of(data):
     return list(found.values())
 
 
-def _step(data, cases, sort, case, ghz):
+def _step(cases, sort, case, ghz):
     found = cases.get(f"{sort['name']}/{case}")
     unit = sort.get("comparison_unit")
     ns = found and unit and found["counters"].get(f"ns_per_{unit[:-1]}")
@@ -218,8 +224,10 @@ def doubts(data):
     if by_multiply and by_addition:
         apart = abs(by_multiply - by_addition) / min(by_multiply, by_addition)
         if apart > CHAINS_AGREE:
+            cycles_each = machine_figure(data, "Clock", "multiply_cycles")
             found.append(f"the clock by additions, {by_addition:.2f} GHz, and by "
-                         f"multiplications, {by_multiply:.2f} GHz, lie {apart:.0%} apart")
+                         f"multiplications of {cycles_each:.0f} cycles each, {by_multiply:.2f} "
+                         f"GHz, lie {apart:.0%} apart")
     kernel = data["context"].get("kernel_ghz")
     if kernel and not KERNEL_FACTORS[0] * kernel <= ghz <= KERNEL_FACTORS[1] * kernel:
         found.append(f"clock {ghz:.1f} GHz, {'over twice' if ghz > kernel else 'under half'} "
@@ -231,7 +239,7 @@ def doubts(data):
     cases = cases_of(data)
     under = [f"{sort['name']} on {case}" for sort in sorts_of(data)
              if (least := _bound(data, sort, ghz)) for case in sizes(sort)
-             if (step := _step(data, cases, sort, case, ghz)) and step < least]
+             if (step := _step(cases, sort, case, ghz)) and step < least]
     if under:
         found.append(f"a comparison faster than its bound ({', '.join(under)})")
     return found
@@ -240,13 +248,12 @@ def doubts(data):
 def uncertain(data):
     """Why the record's figures are less sure than their ranges say, a
     phrase each: readings of the clock far apart, or other work on the
-    machine while it ran; [] where none."""
+    machine during a step; [] where none."""
     found = []
     if len(readings(data)) > 1 and spread(data) > CLOCK_SPREAD:
         low, high = readings(data)[0], readings(data)[-1]
         found.append(f"the clock read {low:.2f} to {high:.2f} GHz, {spread(data):.1%} apart")
-    if data.get("busy"):
-        found.append(data["busy"])
+    found += [f"{step}: {said}" for step, said in (data.get("shared") or {}).items()]
     return found
 
 
@@ -254,7 +261,7 @@ def step_cycles(data, cases, sort, case):
     """Cycles per comparison of `sort` on `case` ('Random/1024'), the unit its
     comparisons are counted in being sortbench's; None where not measured
     or not credible."""
-    return _step(data, cases, sort, case, clock(data))
+    return _step(cases, sort, case, clock(data))
 
 
 def bound(data, sort):
@@ -279,12 +286,15 @@ def cycles(value, digits=1):
 
 
 def level_text(data, level):
-    """A level's cycles, 'no step' where the curve shows none at it, '–'
-    where the kernel reports no such cache or nothing credible was measured."""
-    if clock(data) is None or not curve(data) or not cache_bytes(data["context"], level):
+    """A level's cycles, 'no step' where the curve runs past it and shows
+    none, '–' where the kernel reports no such cache, the curve stops short
+    of it or nothing credible was measured."""
+    size = cache_bytes(data["context"], level)
+    if clock(data) is None or not curve(data) or not size:
         return "–"
-    found = latency(data, level)
-    return "no step" if found is None else cycles(found)
+    if found := latency(data, level):
+        return cycles(found)
+    return "no step" if curve(data)[-1][0] > size else "–"
 
 
 def machine_table(machines, label):
@@ -334,17 +344,25 @@ def steps_table(machines, sorts, label, cases_of):
     return table(["sort", "CPU", "bound per comparison", *header], rows)
 
 
+def why_left_out(data, of_curves=False):
+    """Why a machine has no line in a plot of cycles (of latency curves
+    where `of_curves`), or None where it has one."""
+    if doubts(data):
+        return "its cycles cannot be true"
+    if measured_clock(data) is None:
+        return "its record read no clock"
+    if of_curves and not curve(data):
+        return "its record holds no latency curve"
+    return None
+
+
 def draw(machines, sorts, cases_of, target, label):
     """Cycles per comparison against size, a panel per sort, a line per
     machine, and each machine's load latencies from its L1d and L2, the
-    levels the sizes shown lie in, dashed in its colour; the title names
-    the machines left out."""
+    levels the sizes shown lie in, dashed in its colour."""
     panels = max(1, (len(sorts) + 1) // 2)
-    left_out = [label(data) for _, data in machines if not clock(data)]
     title = ("Cycles per comparison against size, random input and the program's data; "
              "dashed: each CPU's load latency from its L1d and L2")
-    if left_out:
-        title += "\\nleft out, without a credible clock: " + ", ".join(left_out)
     lines = [f"set terminal svg size 1200,{450 * panels} dynamic", f"set output '{target}'",
              f'set multiplot layout {panels},2 title "{title}"',
              "set logscale xy", "set format x '10^{%L}'", "set grid", "set xlabel 'elements'",
@@ -367,7 +385,7 @@ def draw(machines, sorts, cases_of, target, label):
                 plots.append(f"'{dat}' using 1:2 with linespoints pt 7 lc rgb '{colour}' "
                              f"title '{label(data)}'")
                 plots += [f"{cycles_per_load} with lines dt 2 lc rgb '{colour}' "
-                          f"title '{level} load'"
+                          f"title '{label(data)}: a load from its {level}'"
                           for level in LEVELS[:2] if (cycles_per_load := latency(data, level))]
             escaped = sort["name"].replace("_", "\\\\_")
             lines += [f'set title "{escaped}"',
@@ -380,13 +398,9 @@ def draw(machines, sorts, cases_of, target, label):
 def draw_latency(machines, label, target):
     """Each machine's latency curve: cycles per load against the buffer's
     bytes, a line per machine with a credible clock, and the caches its
-    kernel reports as dashed lines in its colour; the title names the
-    machines left out."""
-    shown = [(name, data) for name, data in machines if clock(data) and curve(data)]
-    left_out = [label(data) for name, data in machines if name not in dict(shown)]
+    kernel reports as dashed lines in its colour."""
+    shown = [(name, data) for name, data in machines if not why_left_out(data, of_curves=True)]
     title = "Cycles per load against the buffer's size; dashed: the caches the kernel reports"
-    if left_out:
-        title += "\\nleft out, without a curve or a credible clock: " + ", ".join(left_out)
     lines = ["set terminal svg size 1000,560 dynamic", f"set output '{target}'",
              f'set title "{title}"', "set logscale xy 2", "set grid", "set key below",
              "set xlabel \"buffer (bytes)\"", "set ylabel 'cycles per load'",

@@ -32,9 +32,10 @@ XEON_CURVE = [
     (201326592, 202.042), (268435456, 181.71)]
 XEON_CACHES = {"L1d": 48 * KIB, "L2": 2 * MIB, "L3": 480 * MIB}
 # A 32 MiB L3 that the curve climbs through from the L2 to memory with no
-# flat stretch: the level does not show.
-NO_L3_CURVE = [(4 * KIB << i, ns) for i, ns in enumerate(
-    [1.2, 1.2, 1.2, 1.25, 4.0, 4.0, 4.1, 4.1, 4.2, 12, 20, 35, 55, 80, 100, 110, 112, 113])]
+# flat stretch, three sizes a doubling: the level does not show.
+NO_L3_CURVE = [((4 * KIB << i // 3) // 4 * (4 + i % 3), ns) for i, ns in enumerate(
+    [1.2] * 9 + [1.25, 2.5, 3.9] + [4.0] * 12 + [round(4.3 * 1.22 ** k, 1) for k in range(16)]
+    + [105, 108, 110, 112, 113, 113, 114, 114, 115])]
 EPYC_CACHES = {"L1d": 32 * KIB, "L2": 1 * MIB, "L3": 32 * MIB}
 
 
@@ -46,7 +47,7 @@ def record(curve, caches, ghz=(3.5, 3.5, 3.5), huge_pages=1.0, by_multiply=None,
                                   "huge_pages": [huge_pages] * 3} for bytes_, ns in curve}
     machine["Clock"] = {"ghz": [ghz[1]] * 3}
     if by_multiply:
-        machine["Clock"]["ghz_by_multiply"] = [by_multiply] * 3
+        machine["Clock"] |= {"ghz_by_multiply": [by_multiply] * 3, "multiply_cycles": [3] * 3}
     machine["Mispredict"] = {"ns_per_mispredict": [8.0] * 3}
     context = {"caches": caches, **({"kernel_ghz": kernel_ghz} if kernel_ghz else {})}
     return {"context": context, "clock_before": [ghz[0]] * 3, "clock_after": [ghz[2]] * 3,
@@ -67,8 +68,17 @@ class LevelsFromCurves(unittest.TestCase):
             "L3": (3 * MIB, 20 * MIB, 37.83)})
 
     def test_a_cache_the_curve_climbs_through_does_not_show(self):
-        self.assertEqual(named(record(NO_L3_CURVE, EPYC_CACHES)), {
-            "L1d": (4 * KIB, 32 * KIB, 1.2), "L2": (64 * KIB, 1 * MIB, 4.1)})
+        data = record(NO_L3_CURVE, EPYC_CACHES)
+        self.assertEqual(named(data), {"L1d": (4 * KIB, 32 * KIB, 1.2),
+                                       "L2": (48 * KIB, MIB, 4.0)})
+        self.assertEqual(cycles.level_text(data, "L3"), "no step")
+
+    def test_a_plateau_that_runs_past_its_cache_keeps_its_name(self):
+        # The Xeon's curve under caches reported a little smaller than its
+        # plateaus: each plateau is named by where it starts.
+        self.assertEqual(named(record(XEON_CURVE, {"L1d": 48 * KIB, "L2": MIB, "L3": 16 * MIB})),
+                         {"L1d": (4 * KIB, 48 * KIB, 1.42), "L2": (64 * KIB, 1280 * KIB, 4.53),
+                          "L3": (3 * MIB, 20 * MIB, 37.83)})
 
     def test_a_record_before_the_curve_names_only_what_no_page_walk_hides(self):
         # The docs' EPYC: four buffers on 4 KiB pages, half of each cache
@@ -77,7 +87,7 @@ class LevelsFromCurves(unittest.TestCase):
         epyc = json.loads((DOCS_RESULTS / "amd-epyc-f25-m17.json").read_text())
         self.assertEqual(named(epyc), {"L1d": (16 * KIB, 16 * KIB, 1.26),
                                        "L2": (512 * KIB, 512 * KIB, 5.83)})
-        self.assertEqual(cycles.level_text(epyc, "L3"), "no step")
+        self.assertEqual(cycles.level_text(epyc, "L3"), "–")  # the curve stops short of it
         self.assertEqual(cycles.largest_buffer(epyc)[0], 256 * MIB)
 
 
@@ -109,7 +119,8 @@ class CyclesThatCannotBeTrue(unittest.TestCase):
                       kernel_ghz=2.6)
         found = cycles.doubts(xeon)
         self.assertEqual(found, [
-            "the clock by additions, 16.20 GHz, and by multiplications, 3.50 GHz, lie 363% apart",
+            "the clock by additions, 16.20 GHz, and by multiplications of 3 cycles each, 3.50 "
+            "GHz, lie 363% apart",
             "clock 16.5 GHz, over twice the 2.6 GHz the kernel reports",
             "a load from the L1d at 23.4 cycles, outside 2.5 to 8"])
         self.assertIsNone(cycles.clock(xeon))
@@ -149,9 +160,9 @@ class CyclesThatCannotBeTrue(unittest.TestCase):
 
     def test_readings_far_apart_or_a_busy_machine_mark_the_row_but_keep_its_cycles(self):
         data = record(XEON_CURVE, XEON_CACHES, ghz=(3.3, 3.5, 3.6),
-                      busy="other work shared the machine")
+                      shared={"programs": "other work shared the machine"})
         self.assertEqual(cycles.uncertain(data), ["the clock read 3.30 to 3.60 GHz, 9.1% apart",
-                                                  "other work shared the machine"])
+                                                  "programs: other work shared the machine"])
         self.assertEqual(cycles.clock(data), 3.5)
 
 

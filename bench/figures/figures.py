@@ -116,7 +116,7 @@ def main():
         unknown = [name for name in names if name not in files]
         if unknown:
             parser.error(f"no results file for {', '.join(unknown)}: one of {', '.join(files)}")
-        print(answers.compare(files, *names))
+        print(answers.compare(files, *names, json.loads(BASELINE.read_text())))
         return 0
     baseline = json.loads(BASELINE.read_text())
     if args.action == "check":

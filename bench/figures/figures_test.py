@@ -14,6 +14,7 @@ from unittest import mock
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
 import figures  # noqa: E402
+import cycles  # noqa: E402
 import markers  # noqa: E402
 import record  # noqa: E402
 import results  # noqa: E402
@@ -185,9 +186,12 @@ class AcrossMachines(unittest.TestCase):
         self.assertIn("| 48 KiB, 1 MiB | 3.70 GHz (3.65–3.75) |", rows[2])
         self.assertIn("| – | GNU 12.2.0", rows[3])  # a file from before the clock was read
         machine = self.figures.machine_figures_table().splitlines()
-        # A record of one buffer, in its L1d: the L2 it reports shows no step.
-        self.assertIn("| 3.70 GHz (3.65–3.75) | 3.7 | no step | – | 3.7 (16 KiB) | – |",
-                      machine[2])
+        # A record of one buffer, in its L1d: the curve stops short of the L2.
+        self.assertIn("| 3.70 GHz (3.65–3.75) | 3.7 | – | – | 3.7 (16 KiB) | – |", machine[2])
+        # The curve's only plateau runs past the L2 the kernel reports.
+        past = {**MACHINES["amd-epyc-f25-m1"], "context": {
+            **MACHINES["amd-epyc-f25-m1"]["context"], "caches": {"L1d": 8192, "L2": 12288}}}
+        self.assertEqual(cycles.level_text(past, "L2"), "no step")
         steps = self.figures.steps_table().splitlines()
         # The twin's two dependent operations a comparison: 2 cycles at least.
         self.assertIn("| ArrayBubbleBranchless | AMD EPYC (family 25, model 1) | "

@@ -201,10 +201,11 @@ def too_little_memory(build):
     return said
 
 
-def missing_tools(build, short):
+def missing_tools(build):
     """The tools a record needs that this machine lacks, a phrase each."""
     cache = build / "CMakeCache.txt"
-    needs = {"gnuplot (apt-get install gnuplot-nox)": short or shutil.which("gnuplot"),
+    needs = {"gnuplot, which draws the plots the record renders (apt-get install gnuplot-nox)":
+                 shutil.which("gnuplot"),
              "Valgrind (apt-get install valgrind)": shutil.which("valgrind"),
              "GNU time (apt-get install time)": pathlib.Path("/usr/bin/time").exists(),
              "SciPy for /usr/bin/python3 (apt-get install python3-scipy)":
@@ -292,19 +293,23 @@ def foreign_changes(paths, results_file):
     """Of uncommitted `paths`, those a record did not write: anything but
     this machine's results file, the docs it renders and the plots it
     draws, so that a noisy record can be run again before it is committed."""
-    own = {str(results_file.relative_to(ROOT)) if results_file.is_relative_to(ROOT) else None}
-    own |= {str(doc.relative_to(ROOT)) for doc in markdown_files(ROOT)}
+    own = {str(doc.relative_to(ROOT)) for doc in markdown_files(ROOT)}
+    if results_file.is_relative_to(ROOT):
+        own.add(str(results_file.relative_to(ROOT)))
     own |= {f"docs/{name}" for name in (*PLOTS.values(), *SORTBENCH_PLOTS)}
     return [path for path in paths if path not in own]
 
 
-def estimate(name, earlier, others):
-    """(seconds, whence) a step is expected to take: as long as it took in
-    this machine's last record, or the median over the other machines'
-    files; None where no file ran it."""
-    if earlier and name in earlier.get("seconds", {}):
+def estimate(name, kind, earlier, others):
+    """(seconds, whence) a step of a `kind` record (short, full) is expected
+    to take: as long as it took in this machine's last record of that kind,
+    or the median over the other machines' files of that kind; None where
+    none ran it."""
+    def ran(data):
+        return data and data["context"].get("record") == kind and name in data["seconds"]
+    if ran(earlier):
         return earlier["seconds"][name], "as in this machine's last record"
-    found = [data["seconds"][name] for data in others if name in data.get("seconds", {})]
+    found = [data["seconds"][name] for data in others if ran(data)]
     return (statistics.median(found), "as on the other machines") if found else None
 
 
@@ -344,7 +349,7 @@ def reporting_progress(name, expected):
 
 def measure(build, compiler, short, results=RESULTS):
     """Every measurement a record makes, into this machine's file."""
-    missing = missing_tools(build, short)
+    missing = missing_tools(build)
     if missing:
         sys.exit("figures: this machine lacks what the record needs: " + ", ".join(missing))
     kind = "short" if short else "full"
@@ -362,23 +367,22 @@ def measure(build, compiler, short, results=RESULTS):
     data = starting_data(earlier, context, short)
     results.mkdir(parents=True, exist_ok=True)
     started = time.monotonic() - sum(data["seconds"].values())
-    before = load()
     for name, what, run in record_steps(build, short):
         if name in data["seconds"]:
             continue
-        expected = estimate(name, earlier, others)
+        expected = estimate(name, kind, earlier, others)
         progress(f"{what} ..." + (f" (about {duration(expected[0])}, {expected[1]})"
                                   if expected else ""))
         start, step_load = time.monotonic(), load()
         with reporting_progress(name, expected):
             data[name] = run()
-        if busy := shared_with(step_load, load()):
-            progress(f"{busy}: every figure of this step is less sure than its range says")
+        if shared := shared_with(step_load, load()):
+            data.setdefault("shared", {})[name] = shared
+            progress(f"{shared}: every figure of this step is less sure than its range says")
         data["seconds"][name] = round(time.monotonic() - start)
         if name == "counts":
             data["context"]["counts_digest"] = counts_digest(data["counts"])
         path.write_text(json.dumps(data, indent=1) + "\n")
-    data["busy"] = shared_with(before, load())
     data["clock_spread"] = round(cycles.spread(data), 3)
     for warning in cycles.doubts(data):
         progress(f"no figure in cycles will be shown: {warning}")

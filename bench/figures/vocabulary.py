@@ -275,6 +275,9 @@ class Figures:
                             f"against {found['ms'][0]:.0f} ms ({ratio:.2f} times)")
         return "; ".join(said)
 
+    def left_out(self, plot):
+        return across_cpus.left_out(self.machines, plot)
+
     def cpu_paragraphs(self):
         return answers.paragraphs(self.machines, docs_machine(self.machines))
 
@@ -306,4 +309,5 @@ class Figures:
         comparison of `sort` on `case` takes."""
         found = cycles.step_cycles(self.data, self.data["full_run"]["cases"], self._sort(sort),
                                    case)
-        return f"{found / cycles.bound(self.data, self._sort(sort)):.2f}"
+        least = cycles.bound(self.data, self._sort(sort))
+        return f"{found / least:.2f}" if found and least else "–"

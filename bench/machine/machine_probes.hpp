@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <istream>
 #include <memory>
 #include <new>
 #include <random>
@@ -151,18 +152,21 @@ inline ChaseLines chaseCycle(std::size_t lines, std::uint64_t seed) {
   return buffer;
 }
 
-// The share of `bytes` from `at` that the kernel backs with huge pages, read
-// from its map of this process's memory: 0 where it says nothing.
-inline double hugePageShare(const void* at, std::size_t bytes) {
-  std::ifstream maps("/proc/self/smaps");
-  const auto address = reinterpret_cast<std::uintptr_t>(at);
+// The share of `bytes` from `address` that the kernel backs with huge
+// pages, read from its map of a process's memory (/proc/self/smaps): the
+// AnonHugePages of the mapping that holds the address; 0 where it says
+// nothing.
+inline double hugePageShare(std::istream& smaps, std::uintptr_t address, std::size_t bytes) {
   bool inside = false;
-  for (std::string line; std::getline(maps, line);) {
+  for (std::string line; std::getline(smaps, line);) {
+    std::istringstream fields(line);
     std::uintptr_t begin = 0;
     std::uintptr_t end = 0;
     char dash = 0;
-    std::istringstream fields(line);
-    if (fields >> std::hex >> begin >> dash >> end && dash == '-') {
+    std::string rest;
+    // A mapping's first line is its range, "begin-end perms ...", where a
+    // field line is "Name:   value kB".
+    if (fields >> std::hex >> begin >> dash >> end >> rest && dash == '-') {
       inside = begin <= address && address < end;
     } else if (inside && line.rfind("AnonHugePages:", 0) == 0) {
       std::istringstream kilobytes(line.substr(line.find(':') + 1));
@@ -172,6 +176,11 @@ inline double hugePageShare(const void* at, std::size_t bytes) {
     }
   }
   return 0;
+}
+
+inline double hugePageShare(const void* at, std::size_t bytes) {
+  std::ifstream smaps("/proc/self/smaps");
+  return hugePageShare(smaps, reinterpret_cast<std::uintptr_t>(at), bytes);
 }
 
 // Follows `loads` links from `from`, each load waiting on the one before,
