@@ -129,8 +129,9 @@ def left_out(machines, plot):
 
 
 def machines_list(machines, baseline):
-    """'AMD EPYC (family 25, model 17)' and each other CPU that has a file."""
-    labels = [label(data, baseline) for _, data in ordered(machines)]
+    """'AMD EPYC (family 25, model 17)' and each other CPU that has a file,
+    unmarked: the tables below it define their marks."""
+    labels = [cpu_label(data["context"]) for _, data in ordered(machines)]
     return ", ".join(labels[:-1]) + (" and " if len(labels) > 1 else "") + labels[-1]
 
 
