@@ -160,7 +160,8 @@ def machines_table(machines, baseline):
                      short_verdict(dunmark)])
     return table(["CPU", "L1d, L2 per core", "clock", "compiler, date, commit",
                   "corvel: array, list (geometric means)", "list / array (95% CI)",
-                  "corvel: cycles per comparison", "dunmark: stack, recursive (geometric means)", "dunmark"],
+                  "corvel: cycles per comparison", "dunmark: stack, recursive (geometric means)",
+                  "dunmark"],
                  rows) + notes(machines, baseline, in_cycles=True)
 
 

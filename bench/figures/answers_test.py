@@ -95,8 +95,10 @@ class Paragraphs(unittest.TestCase):
         self.assertIn("| corvel: list bubble sort / array bubble sort | **1.67 (1.58–1.76)** | "
                       "**1.18 (1.15–1.20)** | **0.71 (0.65–0.76)** |", table)
         self.assertIn("| sortbench ArrayBubbleBranchless, CorvelData/100000, ms (median, range) "
-                      "| 3858 (3819–3897) | 3780 (3742–3818) | **0.9798 (0.9604–0.9996)** |", table)
-        self.assertIn("| clock (median, range of the readings) | 3.50 GHz | 16.50 GHz | – |", table)
+                      "| 3858 (3819–3897) | 3780 (3742–3818) | **0.9798 (0.9604–0.9996)** |",
+                      table)
+        self.assertIn("| clock (median, range of the readings) | 3.50 GHz | 16.50 GHz | – |",
+                      table)
         self.assertIn("| a misprediction, cycles | – | – | – |", table)
         # The Xeon's cycles are left out, and the table says why.
         self.assertIn("| load from L1d, cycles | 4.4 | – | – |", table)
@@ -123,12 +125,14 @@ class RecordingAgain(unittest.TestCase):
         others = [short(short_run=90, programs=150), short(programs=250),
                   {"context": {"record": "full"}, "seconds": {"programs": 900}}]
         self.assertEqual(record.how_far("short_run", 30, record.estimate(
-            "short_run", "short", earlier, others)), "short_run: 30 s of about " "2 min (as in this "
-            "machine's last record), about " "1 min 30 s left")  # split: no time typed here
+            "short_run", "short", earlier, others)),
+            "short_run: 30 s of about " "2 min (as in this machine's last record), "
+            "about " "1 min 30 s left")  # split, so that no time reads as typed here
         self.assertEqual(record.how_far("programs", 240, record.estimate(
             "programs", "short", earlier, others)), "programs: 4 min, past the 3 min 20 s expected "
             "(as on the other machines)")
-        self.assertEqual(record.how_far("machine", 30, record.estimate("machine", "short", None, [])),
+        self.assertEqual(record.how_far("machine", 30,
+                                        record.estimate("machine", "short", None, [])),
                          "machine: 30 s so far (no earlier record ran it)")
 
 

@@ -112,8 +112,9 @@ def curve(data):
     hide the cache it is in."""
     cases = (data.get("machine") or {}).items()
     return sorted((case["bytes"][0], case["ns_per_load"][0]) for name, case in cases
-                  if name.startswith("Load/") and "ns_per_load" in case and (
-                      case["bytes"][0] <= TLB_REACH_4K or case.get("huge_pages", [0])[0] >= HUGE_PAGES))
+                  if name.startswith("Load/") and "ns_per_load" in case
+                  and (case["bytes"][0] <= TLB_REACH_4K
+                       or case.get("huge_pages", [0])[0] >= HUGE_PAGES))
 
 
 def largest_buffer(data):

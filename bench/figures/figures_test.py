@@ -187,7 +187,8 @@ class AcrossMachines(unittest.TestCase):
         self.assertIn("| – | GNU 12.2.0", rows[3])  # a file from before the clock was read
         machine = self.figures.machine_figures_table().splitlines()
         # A record of one buffer, in its L1d: the curve stops short of the L2.
-        self.assertIn("| 3.70 GHz (3.65–3.75) | 3.7 | – | – | 3.7 (16 KiB) | – |", machine[2])
+        self.assertIn("| 3.70 GHz (3.65–3.75) | 3.7 | – | – | 3.7 (16 KiB) | – |",
+                      machine[2])
         # The curve's only plateau runs past the L2 the kernel reports.
         past = {**MACHINES["amd-epyc-f25-m1"], "context": {
             **MACHINES["amd-epyc-f25-m1"]["context"], "caches": {"L1d": 8192, "L2": 12288}}}
