@@ -606,7 +606,6 @@ void runSort(benchmark::State& state, const BenchedSort& sort, const InputShape&
 const std::vector<std::string> kBenchedShapes = {"Random",   "Ascending",   "Descending",
                                                  "AllEqual", "FewDistinct", "OrganPipe"};
 
-
 // `sort` on `shape` at `sizes`, with a complexity fit where one is given.
 void registerFamily(const BenchedSort& sort, const InputShape& shape, const std::vector<int>& sizes,
                     std::optional<benchmark::BigO> complexity) {
