@@ -73,7 +73,10 @@ class Commits(unittest.TestCase):
                                             self.project.commit)
 
     def compare(self, *args, cwd=None):
-        return subprocess.run([str(HERE / "compare_builds.py"), "--runs", "3", *args],
+        # Five rounds: in three, the stand-ins' ratios came out nearly the
+        # same in every round, and the word no spread instead of slower,
+        # about once in ten thousand; in five, about once in millions.
+        return subprocess.run([str(HERE / "compare_builds.py"), "--runs", "5", *args],
                               cwd=cwd or self.repo, capture_output=True, text=True)
 
     def test_slower_commits_and_edits_and_a_commit_against_itself(self):
@@ -113,7 +116,7 @@ class Commits(unittest.TestCase):
                  if line.startswith("run ")]
         head, base = self.git("rev-parse", "--short", "HEAD"), self.git("rev-parse",
                                                                         "--short", "HEAD~1")
-        self.assertEqual(order, [base, head, head, base, base, head])
+        self.assertEqual(order, [base, head, head, base, base, head, head, base, base, head])
 
     def test_options_that_do_not_go_together_are_refused(self):
         for args in (["--commits", "HEAD~1,HEAD,HEAD"], ["--fail-slower", "5"],
