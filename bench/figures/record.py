@@ -113,16 +113,23 @@ def sortbench(binary, out, *args):
 def reduced(results, shapes=None):
     """Of a sortbench run, what the docs quote: each case on random input and
     on the programs' data (or on `shapes`), its time in ms and per element in
-    ns as [median, fastest, slowest], and its counters' medians."""
+    ns as [median, fastest, slowest], every repetition's ms in the order run,
+    so that an interval or a test can be made again from the file, and its
+    counters' medians."""
     context = results["context"]
     kept = shapes or [json.loads(context["shapes"])[0]] + json.loads(context["program_data"])
     cases = {}
     for run in results["benchmarks"]:
         sort, shape, size = run["run_name"].split("/")[:3]
         statistic = run.get("aggregate_name")
-        if shape not in kept or statistic not in ("median", "min", "max"):
+        repetition = run.get("run_type") == "iteration"
+        if shape not in kept or not (repetition or statistic in ("median", "min", "max")):
             continue
-        case = cases.setdefault(f"{sort}/{shape}/{size}", {"ms": [0, 0, 0], "ns": [0, 0, 0]})
+        case = cases.setdefault(f"{sort}/{shape}/{size}",
+                                {"ms": [0, 0, 0], "ns": [0, 0, 0], "runs": []})
+        if repetition:
+            case["runs"].append(run["real_time"])
+            continue
         slot = ("median", "min", "max").index(statistic)
         case["ms"][slot] = run["real_time"]
         case["ns"][slot] = run["per_element"] * 1e9
