@@ -3,7 +3,9 @@
 --commits end to end on a repository whose programs are stand-ins that
 report at once."""
 
+import math
 import pathlib
+import random
 import re
 import subprocess
 import sys
@@ -22,6 +24,32 @@ CASES = [([100, 100, 100], [100, 100, 100], (1.0, 1.0, 1.0), NO_SPREAD),
          ([200, 400, 600], [100, 210, 290], (0.5, 0.45, 0.56), "faster"),
          ([100, 100, 100], [90, 110, 100], (1.0, 0.78, 1.28), "no change"),
          ([100, 102, 98], [110, 113, 107], (1.1, 1.08, 1.12), "slower")]
+
+
+def shared_machine_times(rng, count, median=1000):
+    """Whole ms about `median` as a shared machine gives them: 3% of noise and,
+    one run in seven, a slowdown of up to 30% from other work."""
+    return [round(median * math.exp(rng.gauss(0, 0.03))
+                  * (1 + rng.uniform(0, 0.3) if rng.random() < 1 / 7 else 1))
+            for _ in range(count)]
+
+
+class Calibration(unittest.TestCase):
+    def test_two_equal_sorts_are_called_different_at_most_5_percent_of_the_time(self):
+        # Student's t assumes normal differences; these are not, yet a pair
+        # of runs of one distribution differs symmetrically, which t bears.
+        rng = random.Random(5)
+        draws = 2000
+        for runs in (3, 5, 10):
+            called = changed = 0
+            for _ in range(draws):
+                first, second = (shared_machine_times(rng, runs) for _ in range(2))
+                called += not describe("corvel", first, second)[0][-1].startswith(
+                    "  verdict: no difference shown")
+                changed += change(first, second).word in ("slower", "faster")
+            with self.subTest(runs=runs):
+                self.assertLessEqual(called / draws, 0.05)
+                self.assertLessEqual(changed / draws, 0.05)
 
 
 class Verdict(unittest.TestCase):

@@ -12,7 +12,10 @@ here.
 import json
 import statistics
 
+import confidence
 import cycles
+from confidence import Sample
+from samples import case_sample, kept_extremes_only, program_sample, repetitions
 from common.machine import label as cpu_label
 from common.machine import order
 from results import staleness
@@ -23,12 +26,24 @@ PLOTS = {"cycles": "machines_cycles.svg", "latency": "machines_latency.svg"}
 
 # The marks of a machine: measured on other work than today's; figures in
 # cycles that cannot be true, so none shown; figures less sure than their
-# ranges say.
+# ranges say; sortbench cases of which only the extremes were kept.
 STALE_MARK = " †"
 DOUBT_MARK = " ‡"
 UNCERTAIN_MARK = " §"
+EXTREMES_MARK = " ◊"
 
 cases_of = cycles.cases_of
+
+# What bold and a ratio's range are, beside every table that shows them.
+RANK_TEST = "Mann–Whitney's two-sided rank test"
+RATIOS_LEGEND = (f"A ratio's range is its 95% interval from {RANK_TEST} on the two sorts' "
+                 "repetitions (the Hodges–Lehmann interval of the quotient), unless a mark "
+                 "says otherwise; **bold** where that test says the two differ; –: not measured.")
+MACHINES_LEGEND = ("clock: the median of the record's readings, with the lowest and highest; "
+                   "list / array: corvel's second time over its first, over its runs, with its "
+                   f"95% interval from {RANK_TEST}, **bold** where that test says the two "
+                   "differ; dunmark: what the same test says of its two sorts; cycles: medians; "
+                   "–: nothing measured, or nothing credible.")
 
 
 def catalogue(machines):
@@ -55,23 +70,26 @@ def data_case(sort):
 
 
 def program_ratio(program):
-    """The ratio of a program's second time to its first, with its 95% interval."""
+    """The program's first and second sorts' runs, whose ratio second / first
+    its report compares: (a, b) Samples, or None."""
     def ratio(data):
-        found = data["programs"]["programs"][program].get("ratio")
-        return found and (found["ratio"], found["low"], found["high"])
+        pair = program_sample(data, program, "first"), program_sample(data, program, "second")
+        return pair if all(pair) else None
     return ratio
 
 
 def case_ratio(sort, other, case):
-    """The ratio of two sortbench medians on `case`, and the range their
-    fastest and slowest repetitions allow."""
+    """The repetitions of `other` and `sort` on `case`, (a, b) Samples whose
+    ratio b / a is sort over other; None where either was not measured."""
     def ratio(data):
-        cases = cases_of(data)
-        a, b = cases.get(f"{sort}/{case}"), cases.get(f"{other}/{case}")
-        if not (a and b):
-            return None
-        return a["ms"][0] / b["ms"][0], a["ms"][1] / b["ms"][2], a["ms"][2] / b["ms"][1]
+        pair = case_sample(data, f"{other}/{case}"), case_sample(data, f"{sort}/{case}")
+        return pair if all(pair) else None
     return ratio
+
+
+def interval_of(pair, level=confidence.LEVEL):
+    """The Interval of b / a of a pair of Samples, or None."""
+    return pair and confidence.ratio(*pair, level)
 
 
 def ratios(machines):
@@ -95,17 +113,35 @@ def ordered(machines):
     return sorted(machines.items(), key=lambda item: order(item[1]["context"]))
 
 
-def marks(data, baseline, in_cycles):
+def marks(data, baseline, in_cycles, ratios=None):
     """(mark, what it says of the machine) of each mark that applies to it;
-    in a table of cycles or clocks, the doubts of its cycles too."""
+    in a table of cycles or clocks, the doubts of its cycles too; in one of
+    sortbench's ratios (by default where there are no cycles), what its
+    ranges are where it kept only extremes."""
+    ratios = not in_cycles if ratios is None else ratios
     stale, doubts, uncertain = (staleness(data, baseline), cycles.doubts(data),
-                                cycles.uncertain(data))
+                                cycles.uncertain(data, in_cycles))
     found = [(STALE_MARK, stale and f"{stale}, so its times are of other work than today's"),
              (DOUBT_MARK, in_cycles and doubts and "no figure in cycles is shown, since they "
               "cannot be true: " + "; ".join(doubts)),
              (UNCERTAIN_MARK, uncertain and "less sure than its ranges say: "
-              + "; ".join(uncertain))]
+              + "; ".join(uncertain)),
+             (EXTREMES_MARK, ratios and extremes_note(data))]
     return [(mark, says) for mark, says in found if says]
+
+
+def extremes_note(data):
+    """What a file's sortbench ratios are where it kept only each case's
+    median, fastest and slowest: the interval those allow, at its level."""
+    if not kept_extremes_only(data):
+        return ""
+    count = max(repetitions(data))
+    level = confidence.extremes_level(count, count)
+    said = (f"its record kept only the median, fastest and slowest of each sortbench case's "
+            f"{count} repetitions, so a ratio's range runs from the fastest of one to the slowest "
+            f"of the other: a {level:.0%} interval")
+    return said + (", too few to call a ratio different from 1" if level < confidence.LEVEL
+                   else "")
 
 
 def label(data, baseline, in_cycles=False):
@@ -114,10 +150,10 @@ def label(data, baseline, in_cycles=False):
         mark for mark, _ in marks(data, baseline, in_cycles))
 
 
-def notes(machines, baseline, in_cycles=False):
+def notes(machines, baseline, in_cycles=False, ratios=None):
     """A line for each mark of each machine, with its cause."""
     lines = [f"{mark.strip()} {cpu_label(data['context'])}: {says}." for _, data in
-             ordered(machines) for mark, says in marks(data, baseline, in_cycles)]
+             ordered(machines) for mark, says in marks(data, baseline, in_cycles, ratios)]
     return "\n\n" + "\n\n".join(lines) if lines else ""
 
 
@@ -153,16 +189,16 @@ def machines_table(machines, baseline):
                      f"{c['compiler']}, {c['date']}, `{c['commit']}`",
                      f"{statistics.geometric_mean(corvel['first']):.0f}, "
                      f"{statistics.geometric_mean(corvel['second']):.0f} ms",
-                     interval(corvel.get("ratio")),
+                     interval(interval_of(program_ratio("corvel")(data))),
                      ", ".join(map(cycles.cycles, steps)) if any(steps) else "–",
                      f"{statistics.geometric_mean(dunmark['first']):.0f}, "
                      f"{statistics.geometric_mean(dunmark['second']):.0f} ms",
                      short_verdict(dunmark)])
     return table(["CPU", "L1d, L2 per core", "clock", "compiler, date, commit",
-                  "corvel: array, list (geometric means)", "list / array (95% CI)",
+                  "corvel: array, list (geometric means)", "list / array (95% interval)",
                   "corvel: cycles per comparison", "dunmark: stack, recursive (geometric means)",
                   "dunmark"],
-                 rows) + notes(machines, baseline, in_cycles=True)
+                 rows) + "\n\n" + MACHINES_LEGEND + notes(machines, baseline, in_cycles=True)
 
 
 def machine_figures_table(machines, baseline):
@@ -198,26 +234,26 @@ def steps_table(machines, baseline):
 
 
 def machines_ratios_table(machines, baseline):
-    """A row per machine, a column per ratio, each with its interval
-    (programs) or range (sortbench); '–' where it was not measured."""
+    """A row per machine, a column per ratio, each with its interval; '–'
+    where it was not measured."""
     found = ratios(machines)
-    rows = [[label(data, baseline)] + [interval(ratio(data)) for _, ratio in found]
+    rows = [[label(data, baseline)] + [interval(interval_of(ratio(data))) for _, ratio in found]
             for _, data in ordered(machines)]
-    return table(["CPU", *(name for name, _ in found)], rows) + notes(machines, baseline)
+    return (table(["CPU", *(name for name, _ in found)], rows) + "\n\n" + RATIOS_LEGEND
+            + notes(machines, baseline))
 
 
 def short_verdict(program):
-    """What a program's difference shows, in a few words: the mean of the
-    differences, which is what its interval is about."""
+    """What the rank test says of a program's two sorts over its runs, in a
+    few words."""
     first, second = program["sorts"]
-    d = program["difference"]
-    mean = statistics.fmean(b - a for a, b in zip(program["first"], program["second"]))
-    if d["high"] - d["low"] < 1:
-        return "no spread measured"
-    if d["low"] > 0:
-        return f"{second} slower by {mean:.0f} ms"
-    if d["high"] < 0:
-        return f"{first} slower by {-mean:.0f} ms"
+    found = confidence.ratio(Sample.of(program["first"]), Sample.of(program["second"]))
+    if not found.sure():
+        return f"{found.counts[0]} runs, too few to tell"
+    if found.low > 1:
+        return f"{second} slower, ×{found.value:.2f}"
+    if found.high < 1:
+        return f"{first} slower, ×{1 / found.value:.2f}"
     return "no difference shown"
 
 

@@ -26,85 +26,112 @@ SORTS = json.dumps(
          ("ListBubbleBranchless", "", None, 1, 0)]])
 
 
-def machine(cpu, family, corvel_ratio, medians, clock=None, l1_ns=1.3):
-    """A short record: corvel's ratio with its interval, the four sorts'
-    medians on corvel's data (each repetition within 1%), each in ns per
-    comparison at 5 × 10^9 comparisons (array) or 3.3 × 10^9 (list), and
-    the machine's clock and L1d where it read them."""
-    cases = {f"{name}/CorvelData/100000": {"ms": [ms, ms * 0.99, ms * 1.01], "counters": {
-        "ns_per_comparison": ms / (5000 if name.startswith("Array") else 3300)}}
-        for name, ms in zip(["ArrayBubble", "ArrayBubbleBranchless", "ListBubble",
-                             "ListBubbleBranchless"], medians)}
-    program = {"sorts": ["array bubble sort", "list bubble sort"], "first": [1000, 1100],
-               "second": [1500, 1650], "difference": {"low": -30, "high": 20},
-               "ratio": {"ratio": corvel_ratio[0], "low": corvel_ratio[1],
-                         "high": corvel_ratio[2]}}
+# Five repetitions about a median, as a record keeps them: within 1%, the
+# last a little slower, as a shared machine's are.
+SPREAD = (0.995, 1.0, 1.005, 0.99, 1.01)
+
+
+def machine(cpu, family, corvel_ratio, medians, clock=None, l1_ns=1.3, kept=True):
+    """A short record: corvel's five runs at `corvel_ratio`, the four sorts'
+    repetitions on corvel's data about `medians` (every one kept, or as an
+    older record only median and extremes of three), each in ns per
+    comparison at 5 × 10^9 comparisons (array) or 3.3 × 10^9 (list), and the
+    machine's clock and an L1d plateau of three sizes where it read them."""
+    cases = {}
+    for name, ms in zip(["ArrayBubble", "ArrayBubbleBranchless", "ListBubble",
+                         "ListBubbleBranchless"], medians):
+        runs = [ms * factor for factor in SPREAD]
+        cases[f"{name}/CorvelData/100000"] = {
+            "ms": [ms, min(runs), max(runs)], **({"runs": runs} if kept else {}),
+            "counters": {"ns_per_comparison": ms / (5000 if name.startswith("Array") else 3300)}}
+    first = [1000 * factor for factor in SPREAD]
+    program = {"sorts": ["array bubble sort", "list bubble sort"], "first": first,
+               "second": [time * corvel_ratio for time in reversed(first)]}
+    dunmark = {"sorts": ["stack quicksort", "recursive quicksort"], "first": first,
+               "second": list(reversed(first))}
     data = {"context": {"cpu": cpu, "family": family, "model": "1", "date": "2026-12-12",
+                        "commit": "abc1234", "compiler": "GNU 12.2.0", "record": "short",
                         "caches": {"L1d": 32768, "L2": 1 << 20}},
-            "programs": {"programs": {
-                "corvel": program, "dunmark": {**program, "sorts": ["stack quicksort",
-                                                                    "recursive quicksort"]}}},
+            "programs": {"programs": {"corvel": program, "dunmark": dunmark}},
             "short_run": {"context": {"sorts": SORTS}, "cases": cases}}
     if clock:
         data |= {"clock_before": [clock] * 3, "clock_after": [clock] * 3, "machine": {
-            "Load/16384": {"bytes": [16384] * 3, "ns_per_load": [l1_ns] * 3}}}
+            f"Load/{size}": {"bytes": [size] * 3, "ns_per_load": [l1_ns * factor] * 3}
+            for size, factor in ((4096, 0.998), (8192, 1.0), (16384, 1.002))}}
     return data
 
 
 # The docs' EPYC's and the Xeon's figures, as their records measured them.
-EPYC = machine("AMD EPYC", "25", (1.67, 1.58, 1.76), (4229, 3858, 8343, 5147),
-               clock=3.5, l1_ns=1.26)
-XEON = machine("Intel(R) Xeon(R) Processor", "6", (1.18, 1.15, 1.20), (8979, 3780, 10760, 5348),
+EPYC = machine("AMD EPYC", "25", 1.67, (4229, 3858, 8343, 5147), clock=3.5, l1_ns=1.26)
+XEON = machine("Intel(R) Xeon(R) Processor", "6", 1.18, (8979, 3780, 10760, 5348),
                clock=16.5, l1_ns=1.56)
 MACHINES = {"amd-epyc-f25-m1": EPYC, "intel-xeon-f6-m1": XEON}
 
 
 class Paragraphs(unittest.TestCase):
-    def test_the_difference_that_moves_the_answer_most_is_named(self):
+    def test_what_differs_most_is_named_among_every_figure_cited(self):
         said = answers.paragraph(MACHINES, XEON, EPYC)
         self.assertTrue(said.startswith(
             "**Intel Xeon (family 6, model 1).** corvel's list bubble sort takes "
-            "**1.18 (1.15–1.20)** times as long as its array bubble sort."), said)
+            "**1.18 (1.16–1.20)** times as long as its array bubble sort."), said)
         self.assertIn("the array sort's branch costs 58% (57% to 59%) of its time and the list "
-                      "sort's branch 50% (49% to 51%)", said)
-        self.assertIn("the list takes **1.20 (1.17–1.22)** times as long as the array with their "
-                      "branches, **1.41 (1.39–1.44)** without", said)
-        self.assertIn("What differs most from the AMD EPYC (family 25, model 1): the array sort's "
-                      "branch costs 58% (57% to 59%) of its time here, against 9% (7% to 11%) "
-                      "there.", said)
+                      "sort's branch 50% (50% to 51%)", said)
+        self.assertIn("the list takes **1.20 (1.18–1.22)** times as long as the array with "
+                      "their branches, **1.41 (1.39–1.44)** without", said)
+        # corvel's ratio and list over array differ too, by less: the array
+        # sort's branch, 0.42 of its time against 0.91, differs most.
+        self.assertIn("What differs most from the AMD EPYC (family 25, model 1), of the "
+                      "figures above: the array sort's branch's share, 58% (57% to 59%) here "
+                      "against 9% (7% to 10%) there.", said)
         self.assertIn("dunmark: no difference shown.", said)
 
     def test_cycles_only_where_they_are_credible(self):
         said = answers.paragraph(MACHINES, EPYC)
-        self.assertIn("A list comparison takes 8.8 cycles (8.8 to 8.9), 2.01 times the bound "
-                      "its 1 dependent load sets (1.99 to 2.03).", said)
+        self.assertIn("A list comparison takes 8.8 cycles (8.8 to 8.9, its fastest and slowest "
+                      "of 5 at the lowest and highest of the 2 clock readings), 2.01 times the "
+                      "bound its 1 dependent load sets (95% interval: 1.98 to 2.03).", said)
         self.assertNotIn("differs", said)  # no other machine to set it against
         # 1.56 ns at 16.5 GHz: an L1d of 25.7 cycles.
         self.assertIn("Its cycles cannot be true (a load from the L1d at 25.7 cycles, outside "
                       "2.5 to 8), so none is said.", answers.paragraph(MACHINES, XEON, EPYC))
 
-    def test_cpus_whose_ranges_meet_are_not_called_different(self):
-        twin = machine("AMD EPYC", "26", (1.6, 1.5, 1.7), (4300, 3858, 8400, 5147))
+    def test_cpus_whose_intervals_meet_are_not_called_different(self):
+        twin = machine("AMD EPYC", "26", 1.66, (4250, 3858, 8350, 5147))
         said = answers.paragraph({**MACHINES, "amd-epyc-f26-m1": twin}, twin, EPYC)
-        self.assertIn("Against the AMD EPYC (family 25, model 1), no branch's share differs "
-                      "beyond the range of either.", said)
+        self.assertIn("Against the AMD EPYC (family 25, model 1), no figure above differs by "
+                      "the test.", said)
+
+    def test_three_repetitions_say_that_the_records_cannot_tell(self):
+        older = machine("AMD EPYC", "26", 1.2, (8979, 3780, 10760, 5348), kept=False)
+        said = answers.paragraph({**MACHINES, "amd-epyc-f26-m1": older}, older, EPYC)
+        self.assertIn("Those ranges are from the fastest and slowest of 3 each, a 90% "
+                      "interval.", said)
+        self.assertIn("What differs most from the AMD EPYC (family 25, model 1), of the "
+                      "figures above: corvel's list over array", said)
+        self.assertIn("Whether the array sort's branch's share, the list sort's branch's share, "
+                      "list over array with their branches and list over array without differ "
+                      "from the AMD EPYC (family 25, model 1)'s, the records cannot tell", said)
+        # No ratio of three repetitions against three in bold.
+        self.assertNotIn("**", said.split("corvel's data")[1].split("What differs")[0])
 
     def test_compare_sets_each_figure_of_two_machines_side_by_side_then_their_paragraphs(self):
         shown = answers.compare(MACHINES, "amd-epyc-f25-m1", "intel-xeon-f6-m1", {"sorts": {}})
-        table, first, second = shown.split("\n\n**")
-        self.assertIn("| corvel: list bubble sort / array bubble sort | **1.67 (1.58–1.76)** | "
-                      "**1.18 (1.15–1.20)** | **0.71 (0.65–0.76)** |", table)
-        self.assertIn("| sortbench ArrayBubbleBranchless, CorvelData/100000, ms (median, range) "
-                      "| 3858 (3819–3897) | 3780 (3742–3818) | **0.9798 (0.9604–0.9996)** |",
-                      table)
-        self.assertIn("| clock (median, range of the readings) | 3.50 GHz | 16.50 GHz | – |",
-                      table)
-        self.assertIn("| a misprediction, cycles | – | – | – |", table)
+        sides, table, legend, first, second = shown.split("\n\n")
+        self.assertEqual(sides.splitlines()[0], "A: A: AMD EPYC (family 25, model 1), short "
+                         "record at `abc1234` on 2026-12-12, 5 runs of each program, sortbench "
+                         "5 repetitions a case")
+        self.assertIn("| corvel: list bubble sort / array bubble sort | **1.67 (1.65–1.70)** | "
+                      "**1.18 (1.16–1.20)** | **0.71** |", table)
+        self.assertIn("| sortbench ArrayBubbleBranchless, CorvelData 100 000, ms "
+                      "| 3858 (3819–3897) | 3780 (3742–3818) | **0.98 (0.97–0.99)** |", table)
+        self.assertIn("| clock, GHz (median, lowest–highest reading) | 3.50 (3.50–3.50) | "
+                      "16.50 (16.50–16.50) | 4.71 (4.71–4.71, 67%) |", table)
+        self.assertIn("| a misprediction, cycles | – | – (cycles not credible: ‡) | – |", table)
         # The Xeon's cycles are left out, and the table says why.
-        self.assertIn("| load from L1d, cycles | 4.4 | – | – |", table)
-        self.assertIn("‡ Intel Xeon (family 6, model 1): no figure in cycles is shown", table)
-        self.assertTrue(first.startswith("AMD EPYC") and "from the Intel Xeon" in first)
-        self.assertTrue(second.startswith("Intel Xeon") and "from the AMD EPYC" in second)
+        self.assertIn("| load from L1d, cycles | 4.4 | – (cycles not credible: ‡) | – |", table)
+        self.assertIn("‡ Intel Xeon (family 6, model 1): no figure in cycles is shown", legend)
+        self.assertTrue(first.startswith("**AMD EPYC") and "from the Intel Xeon" in first)
+        self.assertTrue(second.startswith("**Intel Xeon") and "from the AMD EPYC" in second)
 
 
 class RecordingAgain(unittest.TestCase):

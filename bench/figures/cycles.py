@@ -30,6 +30,8 @@ import statistics
 import tempfile
 
 from common import gnuplot
+from confidence import Sample
+from samples import case_sample, cases_of
 from text import cache_bytes, number, size, table
 
 # The caches that name the curve's plateaus, smallest first.
@@ -118,9 +120,13 @@ def curve(data):
 
 
 def largest_buffer(data):
-    """(bytes, ns per load) of the largest buffer chased, whatever its pages."""
+    """(bytes, ns per load, pages) of the largest buffer chased, whatever its
+    pages: 'huge pages' or '4 KiB pages', since the walks of the second add
+    to every load."""
     cases = (data.get("machine") or {}).values()
-    found = [(case["bytes"][0], case["ns_per_load"][0]) for case in cases if "bytes" in case]
+    found = [(case["bytes"][0], case["ns_per_load"][0],
+              "huge pages" if case.get("huge_pages", [0])[0] >= HUGE_PAGES else "4 KiB pages")
+             for case in cases if "bytes" in case]
     return max(found) if found else None
 
 
@@ -171,18 +177,43 @@ def first_plateau_ns(data):
     return found[0][2] if found else None
 
 
+def first_plateau_range(data):
+    """(fastest, slowest) ns of a load on the curve's first plateau, over
+    every repetition of every size on it: the noise of the bound it sets."""
+    found = plateaus(curve(data))
+    if not found:
+        return None
+    first, last, _ = found[0]
+    loads = [case["ns_per_load"] for case in (data.get("machine") or {}).values()
+             if "ns_per_load" in case and first <= case["bytes"][0] <= last]
+    return min(load[1] for load in loads), max(load[2] for load in loads)
+
+
+def plateau_sample(data):
+    """The Sample of a load's ns on the curve's first plateau: one median per
+    size on it, or the one size's median and extremes where it holds one."""
+    found = plateaus(curve(data))
+    if not found:
+        return None
+    first, last, _ = found[0]
+    loads = [case["ns_per_load"] for case in (data.get("machine") or {}).values()
+             if "ns_per_load" in case and first <= case["bytes"][0] <= last]
+    return Sample.of([load[0] for load in loads]) if len(loads) > 1 else Sample(*loads[0], 1)
+
+
+def step_sample(data, sort, case):
+    """The Sample of ns per comparison of `sort` on `case`, one per repetition."""
+    timed = case_sample(data, f"{sort['name']}/{case}")
+    ns = _step_ns(cases_of(data), sort, case)
+    return timed and ns and timed.scaled(ns[0] / timed.median)
+
+
 def latency(data, level):
     """Cycles a load takes from `level` (L1d, L2, L3), or None where the level
     does not show or the record has no credible clock."""
     found = levels(data).get(level)
     ghz = clock(data)
     return found[2] * ghz if found and ghz else None
-
-
-def cases_of(data):
-    """Every sortbench case a machine's file holds, from either record."""
-    return {**data.get("short_run", {}).get("cases", {}),
-            **data.get("full_run", {}).get("cases", {})}
 
 
 def sorts_of(data):
@@ -196,20 +227,47 @@ def sorts_of(data):
     return list(found.values())
 
 
-def _step(cases, sort, case, ghz):
+def _step_ns(cases, sort, case):
+    """(median, fastest, slowest) ns of one of a sort's comparisons on
+    `case`: its median per comparison, scaled by its fastest and slowest
+    repetitions' times; None where not measured."""
     found = cases.get(f"{sort['name']}/{case}")
     unit = sort.get("comparison_unit")
     ns = found and unit and found["counters"].get(f"ns_per_{unit[:-1]}")
-    return ns * ghz if ns and ghz else None
+    if not ns:
+        return None
+    median, fastest, slowest = found["ms"]
+    return ns, ns * fastest / median, ns * slowest / median
 
 
-def _bound(data, sort, ghz):
+def _step(cases, sort, case, ghz):
+    found = _step_ns(cases, sort, case)
+    return found[0] * ghz if found and ghz else None
+
+
+def _bound(data, sort, ghz, l1=None):
     chain = sort.get("chain") or {}
     loads, operations = chain.get("loads", 0), chain.get("operations", 0)
-    l1 = first_plateau_ns(data)
+    l1 = l1 or first_plateau_ns(data)
     if not (loads or operations) or ghz is None or (loads and l1 is None):
         return None
     return loads * (l1 or 0) * ghz + operations * OPERATION_CYCLES
+
+
+def _over_bound(data, cases, sort, case, ghz_range):
+    """(median, least, most) times its bound that a comparison of `sort` on
+    `case` takes, the least its fastest repetition at the lowest clock over
+    the bound at its slowest load, the most the reverse; None where either
+    is missing. A bound of loads alone is clock-free: step and load are
+    both ns."""
+    step, l1 = _step_ns(cases, sort, case), first_plateau_range(data)
+    median = _bound(data, sort, statistics.median(ghz_range))
+    if not (step and median):
+        return None
+    low, high = min(ghz_range), max(ghz_range)
+    least = step[1] * low / _bound(data, sort, low, l1 and l1[1])
+    most = step[2] * high / _bound(data, sort, high, l1 and l1[0])
+    return step[0] * statistics.median(ghz_range) / median, least, most
 
 
 def doubts(data):
@@ -238,24 +296,38 @@ def doubts(data):
         found.append(f"a load from the L1d at {l1 * ghz:.1f} cycles, outside "
                      f"{L1D_CYCLES[0]} to {L1D_CYCLES[1]}")
     cases = cases_of(data)
-    under = [f"{sort['name']} on {case}" for sort in sorts_of(data)
-             if (least := _bound(data, sort, ghz)) for case in sizes(sort)
-             if (step := _step(cases, sort, case, ghz)) and step < least]
+    under = [f"{sort['name']} on {case}" for sort in sorts_of(data) for case in sizes(sort)
+             if (ratio := _over_bound(data, cases, sort, case, readings(data)))
+             and ratio[2] < 1]
     if under:
-        found.append(f"a comparison faster than its bound ({', '.join(under)})")
+        found.append(f"a comparison faster than its bound by more than the noise of both "
+                     f"({', '.join(under)})")
     return found
 
 
-def uncertain(data):
+def unchecked(data):
+    """The rules of `doubts` that the record holds too little to run, a phrase each."""
+    if measured_clock(data) is None:
+        return []
+    missing = [rule for rule, present in [
+        ("the clock by multiplications, against the one by additions",
+         machine_figure(data, "Clock", "ghz_by_multiply")),
+        ("the frequency the kernel reports", data["context"].get("kernel_ghz"))] if not present]
+    return [f"its cycles were not checked against {' nor '.join(missing)}, which its record "
+            "holds none of"] if missing else []
+
+
+def uncertain(data, in_cycles=True):
     """Why the record's figures are less sure than their ranges say, a
-    phrase each: readings of the clock far apart, or other work on the
-    machine during a step; [] where none."""
+    phrase each: readings of the clock far apart, other work on the machine
+    during a step, or, where cycles are shown, a rule on them that could not
+    run; [] where none."""
     found = []
     if len(readings(data)) > 1 and spread(data) > CLOCK_SPREAD:
         low, high = readings(data)[0], readings(data)[-1]
         found.append(f"the clock read {low:.2f} to {high:.2f} GHz, {spread(data):.1%} apart")
     found += [f"{step}: {said}" for step, said in (data.get("shared") or {}).items()]
-    return found
+    return found + (unchecked(data) if in_cycles else [])
 
 
 def step_cycles(data, cases, sort, case):
@@ -271,6 +343,27 @@ def bound(data, sort):
     curve's first plateau, each dependent operation a cycle; None where it
     has no such chain or the record has no credible clock."""
     return _bound(data, sort, clock(data))
+
+
+def step_range(data, cases, sort, case):
+    """(median, least, most) cycles per comparison of `sort` on `case`: the
+    median at the record's clock, the fastest repetition at the lowest
+    reading and the slowest at the highest; None where not credible."""
+    found = _step_ns(cases, sort, case)
+    if not (found and clock(data)):
+        return None
+    return found[0] * clock(data), found[1] * readings(data)[0], found[2] * readings(data)[-1]
+
+
+def over_bound(data, cases, sort, case):
+    """(median, least, most) times its bound that a comparison takes, within
+    the noise of the step, the load and the clock; None where not credible."""
+    return _over_bound(data, cases, sort, case, readings(data)) if clock(data) else None
+
+
+def at_bound(ratio):
+    """Whether a comparison's ratio to its bound lies within the noise of 1."""
+    return ratio[1] <= 1 <= ratio[2]
 
 
 def bound_text(sort):
@@ -308,7 +401,7 @@ def machine_table(machines, label):
         largest = largest_buffer(data)
         mispredict = machine_figure(data, "Mispredict", "ns_per_mispredict")
         rows.append([label(data), clock_text(data), *(level_text(data, level) for level in LEVELS),
-                     f"{cycles(largest[1] * ghz)} ({size(int(largest[0]))})"
+                     f"{cycles(largest[1] * ghz)} ({size(int(largest[0]))}, {largest[2]})"
                      if largest and ghz else "–",
                      cycles(mispredict * ghz) if mispredict and ghz else "–"])
     return table(["CPU", "clock", *(f"load from {level}" for level in LEVELS),
@@ -336,8 +429,10 @@ def steps_table(machines, sorts, label, cases_of):
             for case in columns:
                 found = step_cycles(data, cases_of(data), sort, case) \
                     if case in sizes(sort) else None
-                ratio = f" ({found / least:.2f}×)" if found and least else ""
-                cells.append("" if case not in sizes(sort) else cycles(found) + ratio)
+                ratio = over_bound(data, cases_of(data), sort, case) if found and least else None
+                said = ratio and (f" ({ratio[0]:.2f}×, at its bound)" if at_bound(ratio)
+                                  else f" ({ratio[0]:.2f}×)")
+                cells.append("" if case not in sizes(sort) else cycles(found) + (said or ""))
             rows.append([sort["name"], label(data),
                          f"{cycles(least)} ({bound_text(sort)})" if least else "–", *cells])
     header = [f"{shape} {number(int(count))}" for shape, count in

@@ -40,10 +40,13 @@ EPYC_CACHES = {"L1d": 32 * KIB, "L2": 1 * MIB, "L3": 32 * MIB}
 
 
 def record(curve, caches, ghz=(3.5, 3.5, 3.5), huge_pages=1.0, by_multiply=None,
-           kernel_ghz=None, **extra):
+           kernel_ghz=None, load_spread=0.0, **extra):
     """A record of the machine alone: its clock's three readings (before,
-    the probe's, after), a chase for each point of `curve`."""
-    machine = {f"Load/{bytes_}": {"bytes": [bytes_] * 3, "ns_per_load": [ns] * 3,
+    the probe's, after), a chase for each point of `curve`, its repetitions
+    `load_spread` either side of its median."""
+    machine = {f"Load/{bytes_}": {"bytes": [bytes_] * 3,
+                                  "ns_per_load": [ns, ns * (1 - load_spread),
+                                                  ns * (1 + load_spread)],
                                   "huge_pages": [huge_pages] * 3} for bytes_, ns in curve}
     machine["Clock"] = {"ghz": [ghz[1]] * 3}
     if by_multiply:
@@ -139,29 +142,49 @@ class CyclesThatCannotBeTrue(unittest.TestCase):
         self.assertIn("a load from the L1d at 25.7 cycles, outside 2.5 to 8", cycles.doubts(sent))
         self.assertIn("the clock read 16.17 to 20.41 GHz, 26.2% apart", cycles.uncertain(sent))
 
-    def test_a_step_under_its_bound_is_a_doubt(self):
+    def test_a_step_below_its_bound_beyond_the_noise_of_both_is_a_doubt(self):
+        # The Xeon's L1d plateau, 1.41 to 1.44 ns, each load within 1% over
+        # its repetitions; the list sort's comparison against it, one load.
         sorts = json.dumps([{"name": "ListBubble", "comparison_unit": "comparisons",
                              "chain": {"loads": 1, "operations": 0},
                              "across_cpus": {"data": "CorvelData/100000", "random": [1024]}}])
-        step = {"ListBubble/Random/1024": {"counters": {"ns_per_comparison": 1.3}},
-                "ListBubble/CorvelData/100000": {"counters": {"ns_per_comparison": 2.0}}}
-        data = record(XEON_CURVE, XEON_CACHES, short_run={"context": {"sorts": sorts},
-                                                          "cases": step})
-        self.assertEqual(cycles.doubts(data), [
-            "a comparison faster than its bound (ListBubble on Random/1024)"])
-        faster = copy.deepcopy(data)
-        faster["short_run"]["cases"]["ListBubble/Random/1024"]["counters"][
-            "ns_per_comparison"] = 1.5
-        self.assertEqual(cycles.doubts(faster), [])
         sort = json.loads(sorts)[0]
-        self.assertAlmostEqual(
-            cycles.step_cycles(faster, cycles.cases_of(faster), sort, "Random/1024")
-            / cycles.bound(faster, sort), 1.5 / 1.42, places=2)
+
+        def with_step(ns, spread):
+            cases = {f"ListBubble/{case}": {"ms": [100, 100 * (1 - spread), 100 * (1 + spread)],
+                                            "counters": {"ns_per_comparison": ns}}
+                     for case in ("Random/1024", "CorvelData/100000")}
+            return record(XEON_CURVE, XEON_CACHES, load_spread=0.01,
+                          short_run={"context": {"sorts": sorts}, "cases": cases})
+        # (ns per comparison, its repetitions' spread): a doubt, and at its bound.
+        for ns, spread, doubted, at_bound in [(1.30, 0.01, True, False),  # below, beyond noise
+                                              (1.438, 0.02, False, True),  # the Xeon's 1.01
+                                              (1.40, 0.02, False, True),  # below, within noise
+                                              (1.60, 0.01, False, False)]:  # above it
+            with self.subTest(ns=ns, spread=spread):
+                data = with_step(ns, spread)
+                self.assertEqual(bool(cycles.doubts(data)), doubted, cycles.doubts(data))
+                ratio = cycles._over_bound(data, cycles.cases_of(data), sort, "Random/1024",
+                                           cycles.readings(data))
+                self.assertEqual(cycles.at_bound(ratio), at_bound, ratio)
+        self.assertEqual(cycles.doubts(with_step(1.30, 0.01)), [
+            "a comparison faster than its bound by more than the noise of both "
+            "(ListBubble on Random/1024, ListBubble on CorvelData/100000)"])
+
+    def test_a_rule_that_cannot_run_says_so(self):
+        unchecked = record(XEON_CURVE, XEON_CACHES)
+        self.assertEqual(cycles.unchecked(unchecked), [
+            "its cycles were not checked against the clock by multiplications, against the "
+            "one by additions nor the frequency the kernel reports, which its record holds "
+            "none of"])
+        self.assertEqual(cycles.unchecked(record(XEON_CURVE, XEON_CACHES, by_multiply=3.5,
+                                                 kernel_ghz=2.6)), [])
 
     def test_readings_far_apart_or_a_busy_machine_mark_the_row_but_keep_its_cycles(self):
         data = record(XEON_CURVE, XEON_CACHES, ghz=(3.3, 3.5, 3.6),
                       shared={"programs": "other work shared the machine"})
-        self.assertEqual(cycles.uncertain(data), ["the clock read 3.30 to 3.60 GHz, 9.1% apart",
+        self.assertEqual(cycles.uncertain(data, in_cycles=False), [
+            "the clock read 3.30 to 3.60 GHz, 9.1% apart",
                                                   "programs: other work shared the machine"])
         self.assertEqual(cycles.clock(data), 3.5)
 

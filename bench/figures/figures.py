@@ -87,6 +87,36 @@ def render(files, baseline, root=ROOT):
     progress("drew " + ", ".join(f"docs/{name}" for name in drawn))
 
 
+def compare_sides(given, results_dir):
+    """The two files `compare` was given, each a path (holding a '/' or
+    ending in .json) or the name of a file in `results_dir`: [(shown as,
+    data), ...]. Exits with one line and status 2 on a name that is no file,
+    a file that is not whole, or the same file twice."""
+    paths = []
+    for name in given:
+        path = pathlib.Path(name)
+        if "/" not in name and path.suffix != ".json":
+            path = results_dir / f"{name}.json"
+            if not path.exists():
+                there = ", ".join(sorted(found.stem for found in results_dir.glob("*.json")))
+                fail(f"compare: no results file named {name} in {results_dir} "
+                     f"(there are: {there or 'none'})")
+        paths.append(path)
+    if paths[0].exists() and paths[1].exists() and paths[0].resolve() == paths[1].resolve():
+        fail(f"compare: {given[0]} and {given[1]} are the same file, "
+             f"{paths[0].resolve()}: nothing to compare")
+    try:
+        return [(str(path), results.load(path)) for path in paths]
+    except results.BrokenFile as error:
+        fail(str(error))
+
+
+def fail(line):
+    """One line on standard error, and status 2."""
+    print(f"figures: {line}", file=sys.stderr)
+    sys.exit(2)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("action", choices=("measure", "render", "check", "compare"))
@@ -103,22 +133,19 @@ def main():
         parser.error("--short goes with measure")
     if (args.action == "compare") != bool(args.machines) or len(args.machines) not in (0, 2):
         parser.error("compare takes two machines, and nothing else does")
+    baseline = json.loads(BASELINE.read_text())
+    if args.action == "compare":
+        (a_where, a), (b_where, b) = compare_sides(args.machines, args.results_dir)
+        print(answers.compare({"A": a, "B": b}, "A", "B", baseline, (a_where, b_where)))
+        return 0
     if args.action == "measure":
         record.measure(args.build_dir.resolve(), args.compiler, args.short, args.results_dir)
         if args.results_dir.resolve() != RESULTS:
             return 0  # a trial record: the docs render from docs/results/ alone
-    files = load_results(args.results_dir)
-    if args.action == "compare":
-        names = [pathlib.Path(name).stem for name in args.machines]
-        for name, given in zip(names, args.machines):
-            if pathlib.Path(given).suffix == ".json":
-                files[name] = json.loads(pathlib.Path(given).read_text())
-        unknown = [name for name in names if name not in files]
-        if unknown:
-            parser.error(f"no results file for {', '.join(unknown)}: one of {', '.join(files)}")
-        print(answers.compare(files, *names, json.loads(BASELINE.read_text())))
-        return 0
-    baseline = json.loads(BASELINE.read_text())
+    try:
+        files = load_results(args.results_dir)
+    except results.BrokenFile as error:
+        fail(str(error))
     if args.action == "check":
         problems = markers.check(files, baseline, markers.markdown_files())
         print("\n".join(problems) or "every figure is the results files'")

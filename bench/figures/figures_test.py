@@ -19,6 +19,7 @@ import markers  # noqa: E402
 import record  # noqa: E402
 import results  # noqa: E402
 from common import stand_ins  # noqa: E402
+from confidence import Interval  # noqa: E402
 from text import cache, interval  # noqa: E402
 from vocabulary import Figures  # noqa: E402
 
@@ -58,8 +59,11 @@ def machine_file(cpu, family, commit, counts=COUNTS, cases=None, record_kind="sh
             "complete": True, "counts": counts,
             "seconds": {"programs": 262, "full_run": 2390},
             "programs": {"output": ["corvel, 10 runs:", "  verdict: the list was slower"],
-                         "programs": {"corvel": program([4000], [7000], 1, 2),
-                                      "dunmark": program([2800, 2900], [2790, 2850], -23, 12)}},
+                         "programs": {"corvel": program([4000, 3900, 4100, 4050, 3950],
+                                                        [7000, 6900, 7100, 7050, 6950], 1, 2),
+                                      "dunmark": program([2800, 2900, 2850, 2700, 3000],
+                                                         [2790, 2850, 2820, 2900, 2750], -23,
+                                                         12)}},
             "short_run": {"context": {"sorts": SORTS}, "cases": cases or {}}}
 
 
@@ -144,15 +148,18 @@ class Rendering(unittest.TestCase):
 
 MOVED = {"StackQuick": {**COUNTS["StackQuick"], "mispredicted": 80}}
 MEASURED = {"clock_before": [3.65, 3.5, 3.7], "clock_after": [3.75, 3.7, 3.9],
-            "machine": {"Clock": {"ghz": [3.7] * 3},
+            "machine": {"Clock": {"ghz": [3.7] * 3, "ghz_by_multiply": [3.7] * 3,
+                                  "multiply_cycles": [3] * 3},
                         "Load/L1d": {"bytes": [16384] * 3, "ns_per_load": [1.0, 0.9, 1.1]}}}
-MACHINES = {"amd-epyc-f25-m1": {**machine_file("AMD EPYC", "25", "aaa1111", cases={
-                "ArrayBubble/CorvelData/100000": {"ms": [4000, 3900, 4100], "counters": {
-                    "ns_per_exchange": 1.6, "ns_per_comparison": 1.0}},
-                "ArrayBubbleBranchless/CorvelData/100000": {"ms": [2000, 1950, 2100],
-                                                            "counters": {
-                                                                "ns_per_comparison": 0.8}}}),
-                                **MEASURED},
+EPYC = machine_file("AMD EPYC", "25", "aaa1111", cases={
+                "ArrayBubble/CorvelData/100000": {
+                    "ms": [4000, 3900, 4100], "runs": [4000, 3900, 4100, 3950, 4050],
+                    "counters": {"ns_per_exchange": 1.6, "ns_per_comparison": 1.0}},
+                "ArrayBubbleBranchless/CorvelData/100000": {
+                    "ms": [2000, 1950, 2100], "runs": [2000, 1950, 2100, 1990, 2010],
+                    "counters": {"ns_per_comparison": 0.8}}})
+EPYC["context"]["kernel_ghz"] = 3.5
+MACHINES = {"amd-epyc-f25-m1": {**EPYC, **MEASURED},
             "intel-xeon-f6-m1": machine_file("Intel Xeon", "6", "bbb2222"),
             "intel-xeon-f5-m1": machine_file("Intel Xeon", "5", "ccc3333", MOVED)}
 TABLE_DOC = "<!-- fig machines_table -->\n<!-- /fig -->\n"
@@ -171,13 +178,13 @@ class AcrossMachines(unittest.TestCase):
         # Per-core caches, from the kernel's bytes or an older file's lscpu words.
         self.assertIn("| 48 KiB, 1 MiB |", rows[0])
         # The means beside the ratio and the verdict that are computed from them.
-        self.assertIn("| 4000, 7000 ms | **1.50 (1.40–1.60)** | 3.7 | 2850, 2820 ms | "
+        self.assertIn("| 3999, 7000 ms | **1.75 (1.70–1.80)** | 3.7 | 2848, 2822 ms | "
                       "no difference shown |", rows[0])
         self.assertIn("† Intel Xeon (family 5, model 1): it timed other work than the "
                       "baseline's: StackQuick mispredicted branches 80", shown)
         ratios = self.figures.machines_ratios_table().splitlines()
         self.assertIn("ArrayBubble / ArrayBubbleBranchless, CorvelData 100 000", ratios[0])
-        self.assertIn("| **2.00 (1.86–2.10)** |", ratios[2])  # excludes 1: in bold
+        self.assertIn("| **2.00 (1.90–2.06)** |", ratios[2])  # excludes 1: in bold
         self.assertIn("| – |", ratios[3])  # a record without that case
 
     def test_cycles_from_the_clock_of_the_same_record_and_dashes_without_it(self):
@@ -187,7 +194,7 @@ class AcrossMachines(unittest.TestCase):
         self.assertIn("| – | GNU 12.2.0", rows[3])  # a file from before the clock was read
         machine = self.figures.machine_figures_table().splitlines()
         # A record of one buffer, in its L1d: the curve stops short of the L2.
-        self.assertIn("| 3.70 GHz (3.65–3.75) | 3.7 | – | – | 3.7 (16 KiB) | – |",
+        self.assertIn("| 3.70 GHz (3.65–3.75) | 3.7 | – | – | 3.7 (16 KiB, 4 KiB pages) | – |",
                       machine[2])
         # The curve's only plateau runs past the L2 the kernel reports.
         past = {**MACHINES["amd-epyc-f25-m1"], "context": {
@@ -204,8 +211,12 @@ class AcrossMachines(unittest.TestCase):
         self.assertFalse([row for row in steps if row.startswith("| ") and "Intel Xeon" in row])
 
     def test_an_interval_that_excludes_1_says_so_however_it_rounds(self):
-        self.assertEqual(interval((1.004, 1.001, 1.008)), "**1.004 (1.001–1.008)**")
-        self.assertEqual(interval((1.0, 0.95, 1.06)), "1.00 (0.95–1.06)")
+        def found(value, low, high, level=0.97):
+            return Interval(value, low, high, level, "rank", (5, 5))
+        self.assertEqual(interval(found(1.004, 1.001, 1.008)), "**1.004 (1.001–1.008)**")
+        self.assertEqual(interval(found(1.0, 0.95, 1.06)), "1.00 (0.95–1.06)")
+        # Wholly above 1, but from too few repetitions to say so: its level, no bold.
+        self.assertEqual(interval(found(1.2, 1.1, 1.3, 0.9)), "1.20 (1.10–1.30, 90%)")
 
     def test_the_docs_show_the_latest_full_record_and_only_its_work_fails_the_check(self):
         files = {**MACHINES, "amd-epyc-f26-m1": machine_file("AMD EPYC", "26", "ddd4444",
@@ -216,7 +227,7 @@ class AcrossMachines(unittest.TestCase):
         rendered = markers.render_text(TABLE_DOC, Figures({}, BASELINE, files))
         self.assertEqual(check(rendered, files), [])  # intel-xeon-f5-m1 is marked, not failed
         self.assertIn("is not what the results files render",
-                      check(rendered.replace("2850, 2820", "2850, 2821"), files)[0])
+                      check(rendered.replace("2848, 2822", "2848, 2823"), files)[0])
         stale = {**files, "amd-epyc-f26-m1": {**machine_file("AMD EPYC", "26", "ddd4444", MOVED,
                                                              record_kind="full")}}
         self.assertIn("amd-epyc-f26-m1.json, the docs' machine", check(rendered, stale)[0])
@@ -276,6 +287,73 @@ class Plots(unittest.TestCase):
         with mock.patch("shutil.which", return_value=None), \
                 self.assertRaisesRegex(SystemExit, "need gnuplot"):
             figures.render(self.files, BASELINE, self.root)
+
+
+class CompareRefusesWhatItCannotReadWhole(unittest.TestCase):
+    """`figures.py compare` on every kind of bad input: one line on standard
+    error naming the file and what is wrong, status 2, nothing else."""
+
+    def setUp(self):
+        self.dir = pathlib.Path(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, self.dir)
+        self.results = self.dir / "results"
+        self.results.mkdir()
+        for name, data in MACHINES.items():
+            (self.results / f"{name}.json").write_text(json.dumps(data))
+
+    def compare(self, *given):
+        return subprocess.run([sys.executable, str(BENCH / "figures" / "figures.py"), "compare",
+                               *given, "--results-dir", str(self.results)],
+                              capture_output=True, text=True)
+
+    def written(self, name, text):
+        (self.dir / name).write_text(text)
+        return str(self.dir / name)
+
+    def test_each_bad_input_gets_one_line_and_status_2(self):
+        whole = json.dumps(MACHINES["amd-epyc-f25-m1"])
+        undated = json.loads(whole)
+        del undated["context"]["date"]
+        for given, says in [
+                (self.written("not.json", "not json"), "not.json: not whole JSON"),
+                (self.written("empty.json", ""), "empty.json: empty"),
+                (self.written("object.json", '{"a": 1}'), "object.json: no context"),
+                (self.written("list.json", "[1, 2, 3]"), "list.json: a JSON list, where a "
+                                                         "results file is an object"),
+                (self.written("half.json", whole[:len(whole) // 2]), "half.json: not whole JSON"),
+                (self.written("undated.json", json.dumps(undated)),
+                 "undated.json: no context.date"),
+                (str(self.dir / "missing.json"), "missing.json: cannot be read: no such file"),
+                ("no-such-machine", "no results file named no-such-machine in")]:
+            with self.subTest(says):
+                run = self.compare(given, "intel-xeon-f6-m1")
+                self.assertEqual(run.returncode, 2, run.stderr)
+                self.assertEqual(len(run.stderr.splitlines()), 1, run.stderr)
+                self.assertIn(says, run.stderr)
+                self.assertEqual(run.stdout, "")
+
+    def test_the_same_file_twice_is_refused_by_name_or_by_path(self):
+        for given in [("intel-xeon-f6-m1", "intel-xeon-f6-m1"),
+                      ("intel-xeon-f6-m1", str(self.results / "intel-xeon-f6-m1.json"))]:
+            run = self.compare(*given)
+            self.assertEqual((run.returncode, len(run.stderr.splitlines())), (2, 1), run.stderr)
+            self.assertIn("are the same file", run.stderr)
+
+    def test_a_path_is_read_as_itself_whatever_its_name(self):
+        (self.dir / "other").mkdir()
+        copy = self.dir / "other" / "amd-epyc-f25-m1.json"
+        copy.write_text(json.dumps(MACHINES["intel-xeon-f6-m1"]))
+        run = self.compare(str(copy), "amd-epyc-f25-m1")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn(f"A: {copy}: Intel Xeon (family 6, model 1)", run.stdout)
+        self.assertIn(": AMD EPYC (family 25, model 1)", run.stdout.splitlines()[1])
+
+    def test_a_file_without_a_sortbench_run_says_why_in_each_of_its_rows(self):
+        run = self.compare("intel-xeon-f6-m1", "amd-epyc-f25-m1")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn("| ArrayBubble / ArrayBubbleBranchless, CorvelData 100 000 | – (no sortbench "
+                      "run) |", run.stdout)
+        self.assertIn("no sortbench run of the bubble sorts", run.stdout)
 
 
 def aggregate(case, statistic, ms, **counters):

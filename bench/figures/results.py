@@ -21,9 +21,95 @@ MEASURE_SHORT = "cmake --build --preset release --target record_machine"
 RENDER = "cmake --build --preset release --target render_figures"
 
 
+class BrokenFile(Exception):
+    """A results file that cannot be read whole: one line, naming the file
+    and what is wrong with it."""
+
+
+def load(path):
+    """The data of the results file at `path`, checked whole; BrokenFile
+    where it is not."""
+    path = pathlib.Path(path)
+    try:
+        text = path.read_text()
+    except OSError as error:
+        raise BrokenFile(f"{path}: cannot be read: {error.strerror.lower()}") from error
+    if not text.strip():
+        raise BrokenFile(f"{path}: empty, where a record writes its figures")
+    try:
+        data = json.loads(text)
+    except json.JSONDecodeError as error:
+        raise BrokenFile(f"{path}: not whole JSON ({error.msg.lower()}: line {error.lineno}"
+                         f", column {error.colno}): a record cut short, or not a results "
+                         "file") from error
+    problem = shape_problem(data)
+    if problem:
+        raise BrokenFile(f"{path}: {problem}")
+    return data
+
+
+def _numbers(value, length=None):
+    return (isinstance(value, list) and value and (length is None or len(value) == length)
+            and all(isinstance(x, (int, float)) and not isinstance(x, bool) for x in value))
+
+
+def shape_problem(data):
+    """What keeps `data` from being a results file the figures can read, in a
+    phrase, or None: every field a view reads, of the type it reads."""
+    if not isinstance(data, dict):
+        return f"a JSON {type(data).__name__}, where a results file is an object"
+    context = data.get("context")
+    if not isinstance(context, dict):
+        return "no context, which says whose figures these are"
+    missing = [f"context.{key}" for key in ("cpu", "compiler", "date", "commit", "caches")
+               if not context.get(key)]
+    if missing:
+        return f"no {', '.join(missing)}"
+    programs = (data.get("programs") or {}).get("programs") if isinstance(
+        data.get("programs"), dict) else None
+    if not isinstance(programs, dict):
+        return "no programs.programs, the programs' runs every record makes"
+    for name in ("corvel", "dunmark"):
+        program = programs.get(name)
+        if not isinstance(program, dict):
+            return f"no runs of {name} in programs.programs"
+        if not (isinstance(program.get("sorts"), list) and len(program["sorts"]) == 2):
+            return f"programs.programs.{name}.sorts is not the names of its two sorts"
+        if not (_numbers(program.get("first")) and _numbers(program.get("second"))
+                and len(program["first"]) == len(program["second"])):
+            return f"programs.programs.{name} holds no pair of times for each run"
+    for run in ("short_run", "full_run"):
+        if run not in data:
+            continue
+        found = data[run]
+        if not isinstance(found, dict) or not isinstance(found.get("cases"), dict):
+            return f"{run} holds no cases"
+        try:
+            sorts = json.loads((found.get("context") or {}).get("sorts", "[]"))
+        except (TypeError, json.JSONDecodeError):
+            sorts = None
+        if not isinstance(sorts, list):
+            return f"{run}.context.sorts is not sortbench's list of its sorts"
+        for name, case in found["cases"].items():
+            if not (isinstance(case, dict) and _numbers(case.get("ms"), 3)
+                    and isinstance(case.get("counters", {}), dict)
+                    and (case.get("runs") in (None, []) or _numbers(case["runs"]))):
+                return f"{run}.cases.{name} is not a case's times: ms [median, fastest, slowest]"
+    for key in ("clock_before", "clock_after"):
+        if key in data and not _numbers(data[key], 3):
+            return f"{key} is not a clock reading [median, lowest, highest]"
+    machine = data.get("machine")
+    if machine is not None and not (isinstance(machine, dict) and all(
+            isinstance(case, dict) and all(_numbers(v, 3) for v in case.values())
+            for case in machine.values())):
+        return "machine holds a figure that is not [median, lowest, highest]"
+    return None
+
+
 def load_results(directory=RESULTS):
-    return {path.stem: json.loads(path.read_text())
-            for path in sorted(directory.glob("*.json"))}
+    """Every machine's file in `directory`, by name; BrokenFile on the first
+    that is not whole."""
+    return {path.stem: load(path) for path in sorted(directory.glob("*.json"))}
 
 
 def docs_machine(files):

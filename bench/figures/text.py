@@ -5,6 +5,7 @@ import re
 import statistics
 
 from common.machine import bytes_of
+from confidence import LEVEL
 
 
 def duration(seconds):
@@ -41,22 +42,42 @@ def table(header, rows):
                      + ["| " + " | ".join(row) + " |" for row in rows])
 
 
-def interval(ratio):
-    """'1.79 (1.77–1.81)', or '–' where nothing was measured. Bold where the
-    interval excludes 1, with as many decimals (up to four) as the printed
-    interval then needs to exclude 1 as well: 1.004 (1.001–1.008) would read
-    1.00 (1.00–1.01) to two."""
-    if not ratio:
+def interval(found):
+    """'1.79 (1.77–1.81)' of an Interval, or '–' where nothing was measured;
+    '0.99 (0.97–1.02, 90%)' where too few repetitions leave the rank
+    interval short of 95%. Bold where the rank test says the ratio differs
+    from 1, with as many
+    decimals (up to four) as the printed interval then needs to exclude 1
+    as well: 1.004 (1.001–1.008) would read 1.00 (1.00–1.01) to two."""
+    if not found:
         return "–"
-    if isinstance(ratio, dict):
-        ratio = ratio["ratio"], ratio["low"], ratio["high"]
-    centre, low, high = ratio
-    excludes = low > 1 or high < 1
+    excludes = found.excludes(1)
     digits = 2
-    while excludes and digits < 4 and not (round(low, digits) > 1 or round(high, digits) < 1):
+    while excludes and digits < 4 and not (round(found.low, digits) > 1
+                                           or round(found.high, digits) < 1):
         digits += 1
-    written = f"{centre:.{digits}f} ({low:.{digits}f}–{high:.{digits}f})"
+    level = "" if found.sure() or found.kind == "extremes" else f", {found.level:.0%}"
+    written = (f"{found.value:.{digits}f} ({found.low:.{digits}f}–{found.high:.{digits}f}"
+               f"{level})")
     return f"**{written}**" if excludes else written
+
+
+def percent(found):
+    """'58% (55% to 60%)' of an Interval of a share."""
+    return f"{found.value:.0%} ({found.low:.0%} to {found.high:.0%})"
+
+
+def kind(found):
+    """What an Interval is, in words: '95% interval' or, from the extremes
+    alone, 'fastest and slowest of 5 each: a 99% interval'."""
+    level = f"{found.level:.0%}" if found.level < 0.995 else f"{found.level:.1%}"
+    if found.kind == "rank" and found.sure():
+        level = f"{LEVEL:.0%}"  # the narrowest interval that reaches it: a little more
+    if found.kind == "extremes":
+        n, m = found.counts
+        each = f"of {n} each" if n == m else f"of {n} and of {m}"
+        return f"from the fastest and slowest {each}, a {level} interval"
+    return f"{level} interval"
 
 
 def size(count):

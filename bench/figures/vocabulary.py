@@ -7,11 +7,14 @@ import statistics
 
 import across_cpus
 import answers
+import confidence
 import cycles
+from confidence import Sample
+from samples import OLDER_REPETITIONS
 from common.units import megabytes
 from common.machine import label as cpu_label
 from results import docs_machine
-from text import cache, code, duration, number, table, with_range
+from text import cache, code, duration, interval, number, table, with_range
 
 
 class Unknown(Exception):
@@ -88,7 +91,25 @@ class Figures:
         return code(self.data[step]["output"])
 
     def verdict(self, program):
-        return self._program(program)["verdict"]
+        """What the rank test says of a program's two sorts over its runs."""
+        p = self._program(program)
+        first, second = p["sorts"]
+        found = confidence.ratio(Sample.of(p["first"]), Sample.of(p["second"]))
+        slower = sum(b > a for a, b in zip(p["first"], p["second"]))
+        said = (f"the {second} took {interval(found)} times as long as the {first} (95% "
+                f"interval by Mann–Whitney's rank test), slower in {slower} of {len(p['first'])}"
+                " runs")
+        return said if found.excludes(1) else f"no difference shown: {said}"
+
+    def runs(self, program):
+        """How many runs of `program` the docs' machine's record made."""
+        return str(len(self._program(program)["first"]))
+
+    def repetitions(self, step):
+        """How many repetitions of each sortbench case the record's `step` ran."""
+        found = {len(case["runs"]) if case.get("runs") else OLDER_REPETITIONS[step]
+                 for case in self.data[step]["cases"].values()}
+        return "/".join(map(str, sorted(found)))
 
     def run_spread(self):
         """How far apart each sort's fastest and slowest run lie, as a share of its median."""
