@@ -10,9 +10,12 @@ import sys
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
-import answers  # noqa: E402
 import record  # noqa: E402
+from model.fleet import Fleet  # noqa: E402
+from model.machine import Machine  # noqa: E402
 from results import ROOT  # noqa: E402
+from views import compare  # noqa: E402
+from views.words import paragraph  # noqa: E402
 
 SORTS = json.dumps(
     [{"name": name, "comparison_unit": "comparisons", "program": program,
@@ -58,19 +61,23 @@ def machine(cpu, family, corvel_ratio, medians, clock=None, l1_ns=1.3, kept=True
         data |= {"clock_before": [clock] * 3, "clock_after": [clock] * 3, "machine": {
             f"Load/{size}": {"bytes": [size] * 3, "ns_per_load": [l1_ns * factor] * 3}
             for size, factor in ((4096, 0.998), (8192, 1.0), (16384, 1.002))}}
-    return data
+    return Machine(data, f"{cpu}-{family}")
 
 
 # The docs' EPYC's and the Xeon's figures, as their records measured them.
 EPYC = machine("AMD EPYC", "25", 1.67, (4229, 3858, 8343, 5147), clock=3.5, l1_ns=1.26)
 XEON = machine("Intel(R) Xeon(R) Processor", "6", 1.18, (8979, 3780, 10760, 5348),
                clock=16.5, l1_ns=1.56)
-MACHINES = {"amd-epyc-f25-m1": EPYC, "intel-xeon-f6-m1": XEON}
+MACHINES = Fleet({"amd-epyc-f25-m1": EPYC, "intel-xeon-f6-m1": XEON})
+
+
+def with_machine(name, machine):
+    return Fleet({**MACHINES.machines, name: machine})
 
 
 class Paragraphs(unittest.TestCase):
     def test_what_differs_most_is_named_among_every_figure_cited(self):
-        said = answers.paragraph(MACHINES, XEON, EPYC)
+        said = paragraph(MACHINES, XEON, EPYC)
         self.assertTrue(said.startswith(
             "**Intel Xeon (family 6, model 1).** corvel's list bubble sort takes "
             "**1.18 (1.16–1.20)** times as long as its array bubble sort."), said)
@@ -86,24 +93,24 @@ class Paragraphs(unittest.TestCase):
         self.assertIn("dunmark: no difference shown.", said)
 
     def test_cycles_only_where_they_are_credible(self):
-        said = answers.paragraph(MACHINES, EPYC)
+        said = paragraph(MACHINES, EPYC)
         self.assertIn("A list comparison takes 8.8 cycles (8.8 to 8.9, its fastest and slowest "
                       "of 5 at the lowest and highest of the 2 clock readings), 2.01 times the "
                       "bound its 1 dependent load sets (95% interval: 1.98 to 2.03).", said)
         self.assertNotIn("differs", said)  # no other machine to set it against
         # 1.56 ns at 16.5 GHz: an L1d of 25.7 cycles.
         self.assertIn("Its cycles cannot be true (a load from the L1d at 25.7 cycles, outside "
-                      "2.5 to 8), so none is said.", answers.paragraph(MACHINES, XEON, EPYC))
+                      "2.5 to 8), so none is said.", paragraph(MACHINES, XEON, EPYC))
 
     def test_cpus_whose_intervals_meet_are_not_called_different(self):
         twin = machine("AMD EPYC", "26", 1.66, (4250, 3858, 8350, 5147))
-        said = answers.paragraph({**MACHINES, "amd-epyc-f26-m1": twin}, twin, EPYC)
+        said = paragraph(with_machine("amd-epyc-f26-m1", twin), twin, EPYC)
         self.assertIn("Against the AMD EPYC (family 25, model 1), no figure above differs by "
                       "the test.", said)
 
     def test_three_repetitions_say_that_the_records_cannot_tell(self):
         older = machine("AMD EPYC", "26", 1.2, (8979, 3780, 10760, 5348), kept=False)
-        said = answers.paragraph({**MACHINES, "amd-epyc-f26-m1": older}, older, EPYC)
+        said = paragraph(with_machine("amd-epyc-f26-m1", older), older, EPYC)
         self.assertIn("Those ranges are from the fastest and slowest of 3 each, a 90% "
                       "interval.", said)
         self.assertIn("What differs most from the AMD EPYC (family 25, model 1), of the "
@@ -115,7 +122,7 @@ class Paragraphs(unittest.TestCase):
         self.assertNotIn("**", said.split("corvel's data")[1].split("What differs")[0])
 
     def test_compare_sets_each_figure_of_two_machines_side_by_side_then_their_paragraphs(self):
-        shown = answers.compare(MACHINES, "amd-epyc-f25-m1", "intel-xeon-f6-m1", {"sorts": {}})
+        shown = compare.text(compare.comparison(MACHINES, EPYC, XEON))
         sides, table, legend, first, second = shown.split("\n\n")
         self.assertEqual(sides.splitlines()[0], "A: A: AMD EPYC (family 25, model 1), short "
                          "record at `abc1234` on 2026-12-12, 5 runs of each program, sortbench "

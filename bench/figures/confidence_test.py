@@ -11,7 +11,8 @@ import sys
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
-from confidence import ACROSS, LEVEL, Sample, at_most, differ, extremes_level, ratio  # noqa: E402
+from model.confidence import (ACROSS, LEVEL, Sample, at_most, differ,  # noqa: E402
+                              extremes_level, ratio)
 
 DRAWS = 4000
 

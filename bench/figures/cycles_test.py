@@ -10,7 +10,11 @@ import sys
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
-import cycles  # noqa: E402
+from fixtures import machine as made  # noqa: E402
+from model import cycles  # noqa: E402
+from model.figure import Figure  # noqa: E402
+from model.machine import load  # noqa: E402
+from views.text import clock  # noqa: E402
 
 KIB, MIB = 1 << 10, 1 << 20
 DOCS_RESULTS = pathlib.Path(__file__).resolve().parents[2] / "docs" / "results"
@@ -53,8 +57,8 @@ def record(curve, caches, ghz=(3.5, 3.5, 3.5), huge_pages=1.0, by_multiply=None,
         machine["Clock"] |= {"ghz_by_multiply": [by_multiply] * 3, "multiply_cycles": [3] * 3}
     machine["Mispredict"] = {"ns_per_mispredict": [8.0] * 3}
     context = {"caches": caches, **({"kernel_ghz": kernel_ghz} if kernel_ghz else {})}
-    return {"context": context, "clock_before": [ghz[0]] * 3, "clock_after": [ghz[2]] * 3,
-            "machine": machine, **extra}
+    return made({"context": context, "clock_before": [ghz[0]] * 3, "clock_after": [ghz[2]] * 3,
+                 "machine": machine, **extra})
 
 
 def named(data):
@@ -74,7 +78,7 @@ class LevelsFromCurves(unittest.TestCase):
         data = record(NO_L3_CURVE, EPYC_CACHES)
         self.assertEqual(named(data), {"L1d": (4 * KIB, 32 * KIB, 1.2),
                                        "L2": (48 * KIB, MIB, 4.0)})
-        self.assertEqual(cycles.level_text(data, "L3"), "no step")
+        self.assertEqual(cycles.level_figure(data, "L3").missing, "no step")
 
     def test_a_plateau_that_runs_past_its_cache_keeps_its_name(self):
         # The Xeon's curve under caches reported a little smaller than its
@@ -87,33 +91,34 @@ class LevelsFromCurves(unittest.TestCase):
         # The docs' EPYC: four buffers on 4 KiB pages, half of each cache
         # and one far past them. The 16 MiB one, past the TLB's reach, once
         # read as its L3 at 70% of memory's latency.
-        epyc = json.loads((DOCS_RESULTS / "amd-epyc-f25-m17.json").read_text())
+        epyc = load(DOCS_RESULTS / "amd-epyc-f25-m17.json")
         self.assertEqual(named(epyc), {"L1d": (16 * KIB, 16 * KIB, 1.26),
                                        "L2": (512 * KIB, 512 * KIB, 5.83)})
-        self.assertEqual(cycles.level_text(epyc, "L3"), "–")  # the curve stops short of it
+        # The curve stops short of its L3.
+        self.assertEqual(cycles.level_figure(epyc, "L3").missing, "–")
         self.assertEqual(cycles.largest_buffer(epyc)[0], 256 * MIB)
 
 
 class OneClockPerRecord(unittest.TestCase):
     def test_every_cycle_of_a_record_comes_from_the_median_of_its_readings(self):
         data = record(XEON_CURVE, XEON_CACHES, ghz=(3.4, 3.6, 3.5))
-        self.assertEqual(cycles.readings(data), [3.4, 3.5, 3.6])
+        self.assertEqual(data.readings, [3.4, 3.5, 3.6])
         self.assertEqual(cycles.clock(data), 3.5)
         self.assertAlmostEqual(cycles.latency(data, "L1d"), 1.42 * 3.5, places=1)
         self.assertAlmostEqual(cycles.latency(data, "L3") / cycles.latency(data, "L1d"),
                                37.83 / 1.42, places=1)
-        self.assertEqual(cycles.clock_text(data), "3.50 GHz (3.40–3.60)")
+        self.assertEqual(clock(cycles.clock_figure(data)), "3.50 GHz (3.40–3.60)")
 
     def test_the_clock_reads_in_numeric_order(self):
         data = record(XEON_CURVE, XEON_CACHES, ghz=(9.18, 12.98, 10.0))
-        self.assertEqual(cycles.clock_text(data), "10.00 GHz (9.18–12.98)")
+        self.assertEqual(clock(cycles.clock_figure(data)), "10.00 GHz (9.18–12.98)")
 
 
 class CyclesThatCannotBeTrue(unittest.TestCase):
     def test_a_credible_record_has_no_doubts(self):
         for data in [record(XEON_CURVE, XEON_CACHES, ghz=(3.50, 3.51, 3.52), by_multiply=3.53,
                             kernel_ghz=2.6),
-                     json.loads((DOCS_RESULTS / "amd-epyc-f25-m17.json").read_text())]:
+                     load(DOCS_RESULTS / "amd-epyc-f25-m17.json")]:
             self.assertEqual(cycles.doubts(data), [])
             self.assertTrue(cycles.clock(data))
 
@@ -128,7 +133,7 @@ class CyclesThatCannotBeTrue(unittest.TestCase):
             "a load from the L1d at 23.4 cycles, outside 2.5 to 8"])
         self.assertIsNone(cycles.clock(xeon))
         self.assertIsNone(cycles.latency(xeon, "L1d"))
-        self.assertEqual(cycles.level_text(xeon, "L2"), "–")
+        self.assertEqual(cycles.level_figure(xeon, "L2").missing, "–")
         slow = record(XEON_CURVE, XEON_CACHES, ghz=(1.0, 1.0, 1.0), kernel_ghz=2.6)
         self.assertIn("clock 1.0 GHz, under half the 2.6 GHz the kernel reports",
                       cycles.doubts(slow))
@@ -136,8 +141,8 @@ class CyclesThatCannotBeTrue(unittest.TestCase):
     def test_the_xeons_file_as_it_was_sent_shows_no_cycles(self):
         # Recorded with a chain of immediate additions that the core ran
         # several a cycle: 16 GHz, against the kernel's 2.6.
-        sent = json.loads((DOCS_RESULTS / "intel-xeon-f6-m167.json").read_text())
-        if sent["context"]["commit"] != "431fdaa":
+        sent = load(DOCS_RESULTS / "intel-xeon-f6-m167.json")
+        if sent.commit != "431fdaa":
             self.skipTest("the Xeon's file has been recorded again")
         self.assertIn("a load from the L1d at 25.7 cycles, outside 2.5 to 8", cycles.doubts(sent))
         self.assertIn("the clock read 16.17 to 20.41 GHz, 26.2% apart", cycles.uncertain(sent))
@@ -148,7 +153,6 @@ class CyclesThatCannotBeTrue(unittest.TestCase):
         sorts = json.dumps([{"name": "ListBubble", "comparison_unit": "comparisons",
                              "chain": {"loads": 1, "operations": 0},
                              "across_cpus": {"data": "CorvelData/100000", "random": [1024]}}])
-        sort = json.loads(sorts)[0]
 
         def with_step(ns, spread):
             cases = {f"ListBubble/{case}": {"ms": [100, 100 * (1 - spread), 100 * (1 + spread)],
@@ -164,8 +168,9 @@ class CyclesThatCannotBeTrue(unittest.TestCase):
             with self.subTest(ns=ns, spread=spread):
                 data = with_step(ns, spread)
                 self.assertEqual(bool(cycles.doubts(data)), doubted, cycles.doubts(data))
-                ratio = cycles._over_bound(data, cycles.cases_of(data), sort, "Random/1024",
-                                           cycles.readings(data))
+                # Read within the noise even where the doubt withdraws the clock.
+                ratio = Figure(*cycles._over_bound(data, data.sorts["ListBubble"], "Random/1024",
+                                                   data.readings))
                 self.assertEqual(cycles.at_bound(ratio), at_bound, ratio)
         self.assertEqual(cycles.doubts(with_step(1.30, 0.01)), [
             "a comparison faster than its bound by more than the noise of both "

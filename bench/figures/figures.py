@@ -29,18 +29,20 @@ where a source states a time that no file holds. compare sets two
 machines' figures side by side, each with its ratio and range, and ends
 with each one's answer in words.
 
-This command is thin over a module per concern, each in this folder:
+This command is thin over the model of the results and its views:
 
-    results.py      the results files: loading, resuming, the counts digest, staleness
-    record.py       the record and its steps
+    results.py      the results files on disk: loading them all, a name against its
+                    machine, where a record starts, the digests
+    record.py       the record and its steps, which writes a machine's file
     markers.py      the figure markers in the docs: finding, rendering, the check
-    vocabulary.py   the figures the markers call (class Figures)
-    across_cpus.py  the comparison across CPUs: its tables and plots
-    answers.py      each CPU's answer in words, and two machines side by side
-    cycles.py       each machine's clock, latency curve and misprediction cost,
-                    each sort's step in cycles against the bound its chain
-                    sets, and the rules that keep cycles that cannot be true out
-    text.py         how a figure is written: numbers, ranges, tables
+    model/          each file read and checked once (machine.py), how sure a figure
+                    is (confidence.py), figures in cycles and whether they can be
+                    true (cycles.py), every machine side by side (fleet.py), each
+                    CPU's answer and what differs (answers.py)
+    views/          the model written: Markdown tables (tables.py) and words
+                    (words.py), the docs' vocabulary (vocabulary.py, docs/), the
+                    comparison of two machines (compare.py), plots (plots.py), and
+                    how a figure is written in all of them (text.py)
 
 and over bench/common/, what bench/'s tools share (the machine's identity
 among it).
@@ -53,26 +55,28 @@ import shutil
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
-import across_cpus  # noqa: E402
-import answers  # noqa: E402
 import markers  # noqa: E402
 import record  # noqa: E402
 import results  # noqa: E402
-from results import BASELINE, RESULTS, ROOT, docs_machine, load_results, progress  # noqa: E402
-from vocabulary import Figures, Unknown  # noqa: E402
+from model.fleet import Fleet  # noqa: E402
+from model.machine import BrokenFile, load  # noqa: E402
+from results import BASELINE, RESULTS, ROOT, load_results, progress  # noqa: E402
+from views import compare, plots  # noqa: E402
+from views.vocabulary import Figures, Unknown  # noqa: E402
 
 
-def render(files, baseline, root=ROOT):
+def render(fleet, root=ROOT):
     """Renders every doc's figures under `root` and draws the plots across
     machines into its docs/, or writes nothing where it cannot do all."""
     if not shutil.which("gnuplot"):
         sys.exit("figures: nothing rendered: the plots across CPUs need gnuplot "
                  "(apt-get install gnuplot-nox)")
-    problems = [line for name, data in files.items() for line in results.file_problems(name, data)]
-    if problems or docs_machine(files) is None:
+    problems = [line for name, machine in fleet.machines.items()
+                for line in results.file_problems(name, machine)]
+    if problems or fleet.docs_name() is None:
         sys.exit("figures: nothing rendered: " + ("\n".join(problems) or
                                                   "no complete full record to show"))
-    figures = Figures(files[docs_machine(files)], baseline, files)
+    figures = Figures(fleet.docs_machine(), fleet.baseline, fleet)
     docs = markers.markdown_files(root)
     try:
         rendered = {path: markers.render_text(path.read_text(), figures, path.relative_to(root))
@@ -83,7 +87,7 @@ def render(files, baseline, root=ROOT):
         if text != path.read_text():
             path.write_text(text)
             progress(f"rendered {path.relative_to(root)}")
-    drawn = across_cpus.draw(files, root / "docs")
+    drawn = plots.draw(fleet, root / "docs")
     progress("drew " + ", ".join(f"docs/{name}" for name in drawn))
 
 
@@ -106,8 +110,8 @@ def compare_sides(given, results_dir):
         fail(f"compare: {given[0]} and {given[1]} are the same file, "
              f"{paths[0].resolve()}: nothing to compare")
     try:
-        return [(str(path), results.load(path)) for path in paths]
-    except results.BrokenFile as error:
+        return [(str(path), load(path)) for path in paths]
+    except BrokenFile as error:
         fail(str(error))
 
 
@@ -136,21 +140,22 @@ def main():
     baseline = json.loads(BASELINE.read_text())
     if args.action == "compare":
         (a_where, a), (b_where, b) = compare_sides(args.machines, args.results_dir)
-        print(answers.compare({"A": a, "B": b}, "A", "B", baseline, (a_where, b_where)))
+        fleet = Fleet({"A": a, "B": b}, baseline, results.counts_digest)
+        print(compare.text(compare.comparison(fleet, a, b, (a_where, b_where))))
         return 0
     if args.action == "measure":
         record.measure(args.build_dir.resolve(), args.compiler, args.short, args.results_dir)
         if args.results_dir.resolve() != RESULTS:
             return 0  # a trial record: the docs render from docs/results/ alone
     try:
-        files = load_results(args.results_dir)
-    except results.BrokenFile as error:
+        fleet = load_results(args.results_dir, baseline)
+    except BrokenFile as error:
         fail(str(error))
     if args.action == "check":
-        problems = markers.check(files, baseline, markers.markdown_files())
+        problems = markers.check(fleet, markers.markdown_files())
         print("\n".join(problems) or "every figure is the results files'")
         return 1 if problems else 0
-    render(files, baseline)
+    render(fleet)
     return 0
 
 

@@ -14,14 +14,17 @@ from unittest import mock
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
 import figures  # noqa: E402
-import cycles  # noqa: E402
 import markers  # noqa: E402
 import record  # noqa: E402
 import results  # noqa: E402
 from common import stand_ins  # noqa: E402
-from confidence import Interval  # noqa: E402
-from text import cache, interval  # noqa: E402
-from vocabulary import Figures  # noqa: E402
+from fixtures import machine  # noqa: E402
+from model import cycles  # noqa: E402
+from model.confidence import Interval  # noqa: E402
+from model.fleet import Fleet  # noqa: E402
+from model.machine import Machine  # noqa: E402
+from views.text import cache, interval  # noqa: E402
+from views.vocabulary import Figures  # noqa: E402
 
 BENCH = pathlib.Path(__file__).resolve().parents[1]
 COMPARE_BUILDS = BENCH / "compare_builds" / "compare_builds.py"
@@ -88,6 +91,18 @@ corvel, 10 runs:
 """
 
 
+def fleet(files, baseline=BASELINE):
+    """The Fleet of results files given as {name: data}."""
+    return Fleet({name: Machine(data, name) for name, data in files.items()}, baseline,
+                 results.counts_digest)
+
+
+def figures_of(data, files=None, baseline=BASELINE):
+    """The docs' Figures of the file `data`, beside `files`."""
+    files = files or {"a-f25-m1": data}
+    return Figures(data and Machine(data, "docs"), baseline, fleet(files, baseline))
+
+
 def check(text, files=FILES, baseline=BASELINE, sources=None):
     """What the check says of a document, the results `files`, and sources
     written beside them; the plots are checked on their own."""
@@ -97,12 +112,12 @@ def check(text, files=FILES, baseline=BASELINE, sources=None):
         doc.write_text(text)
         for name, source in (sources or {}).items():
             (root / name).write_text(source)
-        return markers.check(files, baseline, [doc], root, plots=False)
+        return markers.check(fleet(files, baseline), [doc], root, with_plots=False)
 
 
 class Rendering(unittest.TestCase):
     def test_a_small_results_file_renders_into_a_document(self):
-        rendered = markers.render_text(DOC, Figures(DATA, BASELINE))
+        rendered = markers.render_text(DOC, figures_of(DATA))
         self.assertEqual(rendered, RENDERED)
         self.assertEqual(check(rendered), [])
 
@@ -118,12 +133,12 @@ class Rendering(unittest.TestCase):
                 (("fig per_unit StackQuick", "fig per_unit NoSuchSort"),
                  "doc.md:2: per_unit NoSuchSort instructions 1 failed: KeyError")]:
             with self.subTest(says):
-                problems = check(markers.render_text(DOC, Figures(DATA, BASELINE))
+                problems = check(markers.render_text(DOC, figures_of(DATA))
                                  .replace(*edit))
                 self.assertTrue(problems and says in problems[0], problems)
 
     def test_work_other_than_the_baselines_fails_and_names_the_cause(self):
-        rendered = markers.render_text(DOC, Figures(DATA, BASELINE))
+        rendered = markers.render_text(DOC, figures_of(DATA))
         moved = {"StackQuick": {**COUNTS["StackQuick"], "instructions": 2960}}
         for data, says in [
                 ({**DATA, "counts": moved}, "its counts digest is not that of the counts"),
@@ -167,7 +182,7 @@ TABLE_DOC = "<!-- fig machines_table -->\n<!-- /fig -->\n"
 
 class AcrossMachines(unittest.TestCase):
     def setUp(self):
-        self.figures = Figures(MACHINES["amd-epyc-f25-m1"], BASELINE, MACHINES)
+        self.figures = figures_of(MACHINES["amd-epyc-f25-m1"], MACHINES)
 
     def test_a_row_per_machine_in_order_and_the_stale_one_marked_with_its_cause(self):
         shown = self.figures.machines_table()
@@ -199,7 +214,7 @@ class AcrossMachines(unittest.TestCase):
         # The curve's only plateau runs past the L2 the kernel reports.
         past = {**MACHINES["amd-epyc-f25-m1"], "context": {
             **MACHINES["amd-epyc-f25-m1"]["context"], "caches": {"L1d": 8192, "L2": 12288}}}
-        self.assertEqual(cycles.level_text(past, "L2"), "no step")
+        self.assertEqual(cycles.level_figure(Machine(past, "past"), "L2").missing, "no step")
         steps = self.figures.steps_table().splitlines()
         # The twin's two dependent operations a comparison: 2 cycles at least.
         self.assertIn("| ArrayBubbleBranchless | AMD EPYC (family 25, model 1) | "
@@ -223,8 +238,8 @@ class AcrossMachines(unittest.TestCase):
                                                              record_kind="full"),
                  "amd-epyc-f27-m1": machine_file("AMD EPYC", "27", "eee5555",
                                                  record_kind="full", date="2026-12-01")}
-        self.assertEqual(results.docs_machine(files), "amd-epyc-f26-m1")
-        rendered = markers.render_text(TABLE_DOC, Figures({}, BASELINE, files))
+        self.assertEqual(fleet(files).docs_name(), "amd-epyc-f26-m1")
+        rendered = markers.render_text(TABLE_DOC, figures_of(None, files))
         self.assertEqual(check(rendered, files), [])  # intel-xeon-f5-m1 is marked, not failed
         self.assertIn("is not what the results files render",
                       check(rendered.replace("2848, 2822", "2848, 2823"), files)[0])
@@ -232,15 +247,11 @@ class AcrossMachines(unittest.TestCase):
                                                              record_kind="full")}}
         self.assertIn("amd-epyc-f26-m1.json, the docs' machine", check(rendered, stale)[0])
 
-    def test_a_file_named_for_another_machine_or_lacking_a_field_fails(self):
+    def test_a_file_named_for_another_machine_fails(self):
         renamed = {**MACHINES, "intel-xeon-platinum-f6-m106": MACHINES["amd-epyc-f25-m1"]}
         self.assertIn("docs/results/intel-xeon-platinum-f6-m106.json holds the results of "
                       "amd-epyc-f25-m1: a file is named after its machine",
                       check("", renamed)[0])
-        older = machine_file("Intel Xeon", "6", "bbb2222")
-        del older["context"]["compiler"]
-        self.assertIn("docs/results/intel-xeon-f6-m1.json holds no context.compiler",
-                      check("", {**MACHINES, "intel-xeon-f6-m1": older})[0])
 
     def test_a_record_replaces_its_own_file_resumes_it_or_refuses(self):
         full = {"context": {"commit": "aaa", "record": "full", "compiler": "GNU"},
@@ -268,25 +279,26 @@ class Plots(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.root)
         (self.root / "docs").mkdir()
         (self.root / "docs" / "sortbench.svg").write_text("<svg/>\n")
-        self.files = {**MACHINES, "a-f25-m1": {**DATA, "full_run": {"plots": {
-            "docs/sortbench.svg": results.file_digest(self.root / "docs" / "sortbench.svg")}}}}
-        figures.render(self.files, BASELINE, self.root)
+        self.files = fleet({**MACHINES, "a-f25-m1": {**DATA, "full_run": {
+            "cases": {}, "plots": {"docs/sortbench.svg": results.file_digest(
+                self.root / "docs" / "sortbench.svg")}}}})
+        figures.render(self.files, self.root)
 
     def test_a_plot_edited_by_hand_fails_the_check(self):
-        self.assertEqual(markers.plot_problems(self.files, "a-f25-m1", self.root), [])
+        self.assertEqual(markers.plot_problems(self.files, self.root), [])
         for name in ("sortbench.svg", "machines_cycles.svg"):
             with self.subTest(name):
                 plot = self.root / "docs" / name
                 drawn = plot.read_text()
                 plot.write_text(drawn.replace("<svg", "<svg data-edited='yes'", 1))
                 self.assertIn(f"docs/{name} is not",
-                              markers.plot_problems(self.files, "a-f25-m1", self.root)[0])
+                              markers.plot_problems(self.files, self.root)[0])
                 plot.write_text(drawn)
 
     def test_render_without_gnuplot_writes_nothing_and_names_it(self):
         with mock.patch("shutil.which", return_value=None), \
                 self.assertRaisesRegex(SystemExit, "need gnuplot"):
-            figures.render(self.files, BASELINE, self.root)
+            figures.render(self.files, self.root)
 
 
 class CompareRefusesWhatItCannotReadWhole(unittest.TestCase):
@@ -331,6 +343,18 @@ class CompareRefusesWhatItCannotReadWhole(unittest.TestCase):
                 self.assertEqual(len(run.stderr.splitlines()), 1, run.stderr)
                 self.assertIn(says, run.stderr)
                 self.assertEqual(run.stdout, "")
+
+    def test_render_and_check_refuse_a_broken_file_in_one_line_before_writing(self):
+        (self.results / "intel-xeon-f6-m1.json").write_text('{"context": {"cpu": "A CPU"}}')
+        for action in ("check", "render"):
+            with self.subTest(action):
+                run = subprocess.run([sys.executable, str(BENCH / "figures" / "figures.py"),
+                                      action, "--results-dir", str(self.results)],
+                                     capture_output=True, text=True)
+                self.assertEqual((run.returncode, run.stdout), (2, ""), run.stderr)
+                self.assertEqual(run.stderr.splitlines(), [
+                    f"figures: {self.results / 'intel-xeon-f6-m1.json'}: no context.compiler, "
+                    "context.date, context.commit, context.caches"])
 
     def test_the_same_file_twice_is_refused_by_name_or_by_path(self):
         for given in [("intel-xeon-f6-m1", "intel-xeon-f6-m1"),
@@ -390,7 +414,8 @@ class SortbenchRuns(unittest.TestCase):
         for found, shown in [(32768, "32 KiB"), (1310720, "1.25 MiB"), ("32K", "32 KiB"),
                              ("64 KiB (2 instances)", "32 KiB"), ("32 MiB (1 instance)", "32 MiB"),
                              (None, "–")]:
-            self.assertEqual(cache({"caches": {"L1d": found} if found else {}}, "L1d"), shown)
+            self.assertEqual(cache(machine({"context": {"caches": {"L1d": found} if found
+                                                        else {}}}), "L1d"), shown)
 
 
 @unittest.skipUnless(HAS_SCIPY, "compare_builds.py needs SciPy for /usr/bin/python3")
@@ -419,7 +444,7 @@ class CompareBuildsJson(unittest.TestCase):
                             "date": "2026-12-10", "commit": "abc1234",
                             "caches": {"L1d": "32 KiB", "L2": "1 MiB"}},
                 "candidates": found["slowdown"], **found}
-        rendered = Figures(data, {"sorts": {}}, {"a-machine": data})
+        rendered = figures_of(data, baseline={"sorts": {}})
         for call in ["sample_reports", "output programs", "verdict corvel", "run_spread",
                      "outside_sorts dunmark", "wall_and_memory", "run_table", "output slowdown",
                      "candidates_table", "compared_ratio slowdown dunmark_recursive_quicksort",

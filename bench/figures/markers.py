@@ -11,10 +11,9 @@ import re
 import shutil
 import tempfile
 
-import across_cpus
-from results import (MEASURE, RENDER, ROOT, docs_machine, file_digest, file_problems,
-                     staleness)
-from vocabulary import Figures, Unknown
+from results import MEASURE, RENDER, ROOT, file_digest, file_problems
+from views import plots
+from views.vocabulary import Figures, Unknown
 
 COMMENT = re.compile(r"<!--(.*?)-->", re.S)
 LOOKS_LIKE_A_MARKER = re.compile(r"(^|\W)/?fig($|\W)", re.I)
@@ -127,12 +126,13 @@ def typed_figures(root=ROOT):
                        "file)")
 
 
-def plot_problems(files, docs_name, root=ROOT):
+def plot_problems(fleet, root=ROOT):
     """A line for each of the docs' plots that is not what was drawn: the
     docs' machine's sortbench plots, held to the digests its record took
     when it drew them, and the plots across CPUs, drawn again here."""
     problems = []
-    drawn = files[docs_name].get("full_run", {}).get("plots", {}) if docs_name else {}
+    docs_name = fleet.docs_name()
+    drawn = fleet[docs_name].plots if docs_name else {}
     if docs_name and not drawn:
         problems.append(f"{docs_name}.json, the docs' machine, holds no digest of the sortbench "
                         f"plots its record drew: measure again with `{MEASURE}`")
@@ -143,7 +143,7 @@ def plot_problems(files, docs_name, root=ROOT):
         return problems + ["gnuplot is not installed (apt-get install gnuplot-nox): the plots "
                            "across CPUs cannot be drawn again to check them"]
     with tempfile.TemporaryDirectory() as scratch:
-        for name in across_cpus.draw(files, pathlib.Path(scratch)):
+        for name in plots.draw(fleet, pathlib.Path(scratch)):
             target = root / "docs" / name
             if not target.exists() or target.read_bytes() != (
                     pathlib.Path(scratch) / name).read_bytes():
@@ -151,23 +151,24 @@ def plot_problems(files, docs_name, root=ROOT):
     return problems
 
 
-def check(files, baseline, docs, root=ROOT, plots=True):
+def check(fleet, docs, root=ROOT, with_plots=True):
     """Lines that say what is wrong with the results files, the docs'
     figures and plots; none when all is well."""
-    problems = [line for name, data in files.items() for line in file_problems(name, data)]
+    problems = [line for name, machine in fleet.machines.items()
+                for line in file_problems(name, machine)]
     if problems:
         return problems
-    name = docs_machine(files)
+    name = fleet.docs_name()
     if name is None:
         problems.append(f"no complete full record in docs/results/ for the docs to show: "
                         f"measure one with `{MEASURE}`")
-    elif cause := staleness(files[name], baseline):
+    elif cause := fleet[name].stale(fleet.baseline, fleet.digest):
         problems.append(f"{name}.json, the docs' machine: {cause}. Measure the figures again "
                         f"with `{MEASURE}`")
-    figures = Figures(files[name] if name else {}, baseline, files)
+    figures = Figures(fleet[name] if name else None, fleet.baseline, fleet)
     edited = [line for path in docs for line in stale(path, figures, root)]
-    if plots:
-        edited += plot_problems(files, name, root)
+    if with_plots:
+        edited += plot_problems(fleet, root)
     if edited:
         problems += edited + [f"the docs' figures are written from docs/results/ by "
                               f"`{RENDER}`, not by hand: a record renders them itself, and "

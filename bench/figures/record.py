@@ -27,14 +27,15 @@ import tempfile
 import threading
 import time
 
-import cycles
-from across_cpus import PLOTS
 from common.counted_work import moved
 from common.machine import load, machine, machine_name, shared_with
 from markers import markdown_files
+from model import cycles
+from model.machine import Machine
 from results import (BASELINE, RESULTS, ROOT, counts_digest, file_digest, progress,
                      starting_data)
-from text import duration
+from views.plots import PLOTS, SORTBENCH_PLOTS
+from views.text import duration
 
 HERE = pathlib.Path(__file__).resolve().parent
 COMPARE_BUILDS = ROOT / "bench" / "compare_builds" / "compare_builds.py"
@@ -50,8 +51,6 @@ SLOWDOWN_COMMIT = "Put the partition loop's branch back"
 # work, so that its own check says what it needs.
 TOO_LITTLE_MEMORY = {"corvel": 8000000, "dunmark": 500000000}
 
-# The plots of the full run that the detailed docs show, in docs/.
-SORTBENCH_PLOTS = ("sortbench.svg", "sortbench_work.svg")
 
 def git(*args, cwd=ROOT):
     return subprocess.run(["git", *args], cwd=cwd, check=True, capture_output=True,
@@ -390,10 +389,11 @@ def measure(build, compiler, short, results=RESULTS):
         if name == "counts":
             data["context"]["counts_digest"] = counts_digest(data["counts"])
         path.write_text(json.dumps(data, indent=1) + "\n")
-    data["clock_spread"] = round(cycles.spread(data), 3)
-    for warning in cycles.doubts(data):
+    measured = Machine(data, path.stem)
+    data["clock_spread"] = round(cycles.spread(measured), 3)
+    for warning in cycles.doubts(measured):
         progress(f"no figure in cycles will be shown: {warning}")
-    for warning in cycles.uncertain(data):
+    for warning in cycles.uncertain(measured):
         progress(f"every figure is less sure than its range says: {warning}")
     data["seconds"]["all"] = round(time.monotonic() - started)
     data["context"]["finished"] = datetime.datetime.now(datetime.timezone.utc).isoformat(

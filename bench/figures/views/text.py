@@ -1,11 +1,9 @@
-"""How the docs' figures are written: numbers, durations, ranges,
-intervals, code blocks and tables."""
+"""How a figure is written, in every view: numbers, durations, ranges,
+intervals and their kinds, code blocks and Markdown tables."""
 
-import re
 import statistics
 
-from common.machine import bytes_of
-from confidence import LEVEL
+from model.confidence import LEVEL
 
 
 def duration(seconds):
@@ -46,9 +44,9 @@ def interval(found):
     """'1.79 (1.77–1.81)' of an Interval, or '–' where nothing was measured;
     '0.99 (0.97–1.02, 90%)' where too few repetitions leave the rank
     interval short of 95%. Bold where the rank test says the ratio differs
-    from 1, with as many
-    decimals (up to four) as the printed interval then needs to exclude 1
-    as well: 1.004 (1.001–1.008) would read 1.00 (1.00–1.01) to two."""
+    from 1, with as many decimals (up to four) as the printed interval then
+    needs to exclude 1 as well: 1.004 (1.001–1.008) would read 1.00
+    (1.00–1.01) to two."""
     if not found:
         return "–"
     excludes = found.excludes(1)
@@ -88,18 +86,41 @@ def size(count):
     return f"{count} B"
 
 
-def cache_bytes(context, level):
-    """A cache's bytes per core, or None where the machine did not say. A
-    file recorded before the kernel's per-core sizes were read holds
-    lscpu's words instead, a total over its instances: '2 MiB (2 instances)'."""
-    found = context.get("caches", {}).get(level)
-    if isinstance(found, str):
-        total, _, instances = found.partition(" (")
-        found = bytes_of(total) // int(re.match(r"\d*", instances).group() or 1)
-    return found
-
-
-def cache(context, level):
+def cache(machine, level):
     """A cache's size per core, or '–' where the machine did not say."""
-    found = cache_bytes(context, level)
+    found = machine.cache_bytes(level)
     return "–" if found is None else size(found)
+
+
+def cycles(value, digits=1):
+    """A count of cycles, or '–' where there is none."""
+    return "–" if value is None else f"{value:.{digits}f}"
+
+
+def case_name(case):
+    """'CorvelData 100 000' of 'CorvelData/100000'."""
+    shape, count = case.split("/")
+    return f"{shape} {number(int(count))}"
+
+
+def ratio_title(ratio):
+    """A Ratio's title: 'corvel: list bubble sort / array bubble sort' or
+    'ArrayBubble / ArrayBubbleBranchless, CorvelData 100 000'."""
+    if ratio.program:
+        return f"{ratio.program}: {ratio.over} / {ratio.under}"
+    return f"{ratio.over} / {ratio.under}, {case_name(ratio.case)}"
+
+
+def clock(figure):
+    """'3.48 GHz', or '3.48 GHz (3.44–3.53)' where the readings differ; '–'."""
+    if not figure:
+        return "–"
+    median = f"{figure.value:.2f} GHz"
+    low, high = f"{figure.low:.2f}", f"{figure.high:.2f}"
+    return median if low == high else f"{median} ({low}–{high})"
+
+
+def listed(names):
+    """'a, b and c'."""
+    names = list(names)
+    return ", ".join(names[:-1]) + (" and " if len(names) > 1 else "") + names[-1]

@@ -1,0 +1,143 @@
+"""The comparison across CPUs as Markdown tables: each machine's answers,
+its own figures (clock, latencies, a misprediction), every sort's step in
+cycles against its bound, and the ratios; each with the legend of its
+ranges and bold, and a note for each machine's marks."""
+
+import statistics
+
+from model import confidence, cycles
+from model.fleet import verdict
+from views.text import cache, clock, cycles as in_cycles, interval, listed, number, ratio_title
+from views.text import size, table
+
+# What bold and a ratio's range are, beside every table that shows them.
+RANK_TEST = "Mann–Whitney's two-sided rank test"
+RATIOS_LEGEND = (f"A ratio's range is its 95% interval from {RANK_TEST} on the two sorts' "
+                 "repetitions (the Hodges–Lehmann interval of the quotient), unless a mark "
+                 "says otherwise; **bold** where that test says the two differ; –: not measured.")
+MACHINES_LEGEND = ("clock: the median of the record's readings, with the lowest and highest; "
+                   "list / array: corvel's second time over its first, over its runs, with its "
+                   f"95% interval from {RANK_TEST}, **bold** where that test says the two "
+                   "differ; dunmark: what the same test says of its two sorts; cycles: medians; "
+                   "–: nothing measured, or nothing credible.")
+
+
+def label(fleet, machine, in_cycles=False):
+    """'AMD EPYC (family 25, model 17)', with the marks that apply to it."""
+    return machine.label + "".join(mark for mark, _ in fleet.marks(machine, in_cycles))
+
+
+def notes(fleet, machines, in_cycles=False, ratios=None, between="\n\n"):
+    """A line for each mark of each of `machines`, with its cause."""
+    lines = [f"{mark.strip()} {machine.label}: {says}." for machine in machines
+             for mark, says in fleet.marks(machine, in_cycles, ratios)]
+    return between + between.join(lines) if lines else ""
+
+
+def machines_list(fleet):
+    """'AMD EPYC (family 25, model 17)' and each other CPU that has a file,
+    unmarked: the tables below it define their marks."""
+    return listed(machine.label for machine in fleet)
+
+
+def left_out(fleet, plot):
+    """'Left out: X (why).' of the plot `plot` ('cycles' or 'latency'), or ''."""
+    found = [f"{machine.label} ({why})" for machine, why in fleet.left_out(plot == "latency")]
+    return f"Left out: {'; '.join(found)}." if found else ""
+
+
+def machines_table(fleet):
+    """A row per machine: its CPU, caches, clock and build, corvel's two
+    geometric means and their ratio with its interval, its two sorts in
+    cycles per comparison, dunmark's two geometric means and what their
+    difference shows."""
+    corvel_sorts = [sort for sort in fleet.shown() if sort.program == "corvel"]
+    rows = []
+    for machine in fleet:
+        corvel, dunmark = machine.programs["corvel"], machine.programs["dunmark"]
+        steps = [cycles.step_cycles(machine, sort, sort.data_case) for sort in corvel_sorts]
+        rows.append([label(fleet, machine, in_cycles=True),
+                     f"{cache(machine, 'L1d')}, {cache(machine, 'L2')}",
+                     clock(cycles.clock_figure(machine)),
+                     f"{machine.compiler}, {machine.date}, `{machine.commit}`",
+                     f"{statistics.geometric_mean(corvel.firsts):.0f}, "
+                     f"{statistics.geometric_mean(corvel.seconds):.0f} ms",
+                     interval(confidence.ratio(corvel.first, corvel.second)),
+                     ", ".join(map(in_cycles, steps)) if any(steps) else "–",
+                     f"{statistics.geometric_mean(dunmark.firsts):.0f}, "
+                     f"{statistics.geometric_mean(dunmark.seconds):.0f} ms",
+                     verdict(dunmark)])
+    return table(["CPU", "L1d, L2 per core", "clock", "compiler, date, commit",
+                  "corvel: array, list (geometric means)", "list / array (95% interval)",
+                  "corvel: cycles per comparison", "dunmark: stack, recursive (geometric means)",
+                  "dunmark"],
+                 rows) + "\n\n" + MACHINES_LEGEND + notes(fleet, fleet, in_cycles=True)
+
+
+def machine_figures_table(fleet):
+    """A row per machine: its clock, a load's latency from each level the
+    curve shows and from its largest buffer, and a misprediction's cost, in
+    cycles of that clock."""
+    rows = []
+    for machine in fleet:
+        largest = cycles.largest_buffer_cycles(machine)
+        levels = [cycles.level_figure(machine, level) for level in cycles.LEVELS]
+        rows.append([label(fleet, machine, in_cycles=True), clock(cycles.clock_figure(machine)),
+                     *(in_cycles(level.value) if level else level.missing for level in levels),
+                     f"{in_cycles(largest[0])} ({size(int(largest[1]))}, {largest[2]})"
+                     if largest else "–", in_cycles(cycles.misprediction(machine))])
+    return table(["CPU", "clock", *(f"load from {level}" for level in cycles.LEVELS),
+                  "load from the largest buffer", "a misprediction"],
+                 rows) + notes(fleet, fleet, in_cycles=True)
+
+
+def steps_table(fleet):
+    """A row per sort and machine whose record read its clock: cycles per
+    comparison at each size the sort is compared on, each beside its ratio
+    to the sort's bound where a chain of dependences sets one."""
+    sorts = fleet.compared()
+    columns = []
+    for sort in sorts:
+        columns += [case for case in sort.cases if case not in columns]
+    shown = [machine for machine in fleet if cycles.clock(machine)]
+    rows = []
+    for sort in sorts:
+        for machine in shown:
+            least = cycles.bound(machine, sort)
+            cells = []
+            for case in columns:
+                if case not in sort.cases:
+                    cells.append("")
+                    continue
+                found = cycles.step_cycles(machine, sort, case)
+                ratio = cycles.over_bound(machine, sort, case) if found and least else None
+                said = ratio and (f" ({ratio.value:.2f}×, at its bound)" if cycles.at_bound(ratio)
+                                  else f" ({ratio.value:.2f}×)")
+                cells.append(in_cycles(found) + (said or ""))
+            rows.append([sort.name, label(fleet, machine, in_cycles=True),
+                         f"{in_cycles(least)} ({cycles.bound_text(sort)})" if least else "–",
+                         *cells])
+    header = [f"{shape} {number(int(count))}" for shape, count in
+              (case.split("/") for case in columns)]
+    return table(["sort", "CPU", "bound per comparison", *header], rows) + notes(
+        fleet, shown, in_cycles=True)
+
+
+def bound_ratios(fleet, name):
+    """'1.21 to 1.36': the least and the most that a sort's comparisons take
+    of its bound, over every machine and size that has both; '–' where none
+    has."""
+    sort = next(sort for sort in fleet.compared() if sort.name == name)
+    found = [step / least for machine in fleet if (least := cycles.bound(machine, sort))
+             for case in sort.cases if (step := cycles.step_cycles(machine, sort, case))]
+    return f"{min(found):.2f} to {max(found):.2f}" if found else "–"
+
+
+def machines_ratios_table(fleet):
+    """A row per machine, a column per ratio, each with its interval; '–'
+    where it was not measured."""
+    found = fleet.ratios()
+    rows = [[label(fleet, machine)] + [interval(ratio.figure(machine)) for ratio in found]
+            for machine in fleet]
+    return (table(["CPU", *(ratio_title(ratio) for ratio in found)], rows) + "\n\n"
+            + RATIOS_LEGEND + notes(fleet, fleet))
