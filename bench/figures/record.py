@@ -47,6 +47,22 @@ CANDIDATES = "gcc-O2-lto,gcc-O2,gcc-O3-lto"
 SLOWDOWN = HERE / "branchy_partition.patch"
 SLOWDOWN_COMMIT = "Put the partition loop's branch back"
 
+# What pass_profile times pass by pass: each bubble sort and its twin on
+# corvel's data at corvel's size, and the array sort and its twin at 16 384
+# on random input, where its branch cost nothing on the CPU that first
+# showed a turn; the full record adds the list sort and its twin there.
+# Four repetitions each, the fewest with which the rank test can set a
+# tenth against its twin's at 95%, and the full record five; the overhead
+# of timing each pass, whole sorts watched and not in turns, where passes
+# are shortest of those profiled.
+BUBBLE_SORTS = ("ArrayBubble", "ListBubble", "ArrayBubbleBranchless", "ListBubbleBranchless")
+PROFILED = [f"{sort}/CorvelData/100000" for sort in BUBBLE_SORTS] + [
+    "ArrayBubble/Random/16384", "ArrayBubbleBranchless/Random/16384"]
+PROFILED_IN_FULL = ["ListBubble/Random/16384", "ListBubbleBranchless/Random/16384"]
+PROFILE_REPETITIONS = {"short": 4, "full": 5}
+OVERHEAD = ("ArrayBubble/Random/16384", "ListBubble/Random/16384")
+OVERHEAD_REPETITIONS = 10
+
 # Limits on the address space under which each program cannot start its
 # work, so that its own check says what it needs.
 TOO_LITTLE_MEMORY = {"corvel": 8000000, "dunmark": 500000000}
@@ -177,6 +193,23 @@ def read_clock(binary):
     return measure_machine(binary, "--benchmark_filter=Clock")["Clock"]["ghz"]
 
 
+def pass_profiles(build, kind):
+    """Each bubble sort and its twin timed pass by pass, on one core."""
+    cases = PROFILED + (PROFILED_IN_FULL if kind == "full" else [])
+    with tempfile.TemporaryDirectory() as scratch:
+        out = pathlib.Path(scratch) / "passes.json"
+        run = subprocess.run([*pinned(), str(build / "bench" / "pass_profile" / "pass_profile"),
+                              f"--repetitions={PROFILE_REPETITIONS[kind]}", f"--out={out}",
+                              f"--overhead={','.join(OVERHEAD)}",
+                              f"--overhead-repetitions={OVERHEAD_REPETITIONS}", *cases],
+                             capture_output=True, text=True)
+        if run.returncode != 0:
+            sys.exit(f"figures: pass_profile failed with status {run.returncode}:\n"
+                     f"{run.stderr.strip()}")
+        found = json.loads(out.read_text())
+    return {"profiles": found["profiles"], "overhead": found["overhead"]}
+
+
 def counted_work(build):
     """Each sort's work as Callgrind counts it for the build that is timed,
     and a line on how it stands against the baseline."""
@@ -222,6 +255,8 @@ def missing_tools(build):
                  build / "bench" / "machine" / "machine_probe").exists(),
              f"work_counts in {build} (apt-get install valgrind, then configure again)":
                  (build / "bench" / "work_counts" / "work_counts").exists(),
+             f"pass_profile in {build} (build it)":
+                 (build / "bench" / "pass_profile" / "pass_profile").exists(),
              "sortbench with pdqsort.h (apt-get install pdqsort-dev, then configure again)":
                  cache.exists() and "have_pdqsort_h:INTERNAL=1" in cache.read_text()}
     return [name for name, present in needs.items() if not present]
@@ -246,10 +281,14 @@ def record_steps(build, short):
               ("programs", f"both programs {runs} times, interleaved (compare_builds.py "
                            f"--runs {runs})",
                lambda: compare_builds("--runs", runs, "--build-dir", str(build)))]
-    last = [("clock_after", "the clock, after the timed cases", lambda: read_clock(probe))]
+    kind = "short" if short else "full"
+    last = [("passes", f"each bubble sort and its twin timed pass by pass, "
+                       f"{PROFILE_REPETITIONS[kind]} repetitions, on one core (pass_profile)",
+             lambda: pass_profiles(build, kind)),
+            ("clock_after", "the clock, after the timed cases", lambda: read_clock(probe))]
     if short:
         return first + [("short_run", "sortbench: what the comparison across CPUs shows, "
-                                      "3 repetitions, on one core (sortbench --across-cpus)",
+                                      "on one core (sortbench --across-cpus)",
                          lambda: short_run(binary))] + last
 
     def slowdown():

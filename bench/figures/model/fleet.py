@@ -136,11 +136,15 @@ class Fleet:
                  (EXTREMES_MARK, ratios and extremes_note(machine))]
         return [(mark, says) for mark, says in found if says]
 
-    def left_out(self, of_curves):
-        """(machine, why) of each machine a plot of cycles (of latency curves
-        where `of_curves`) leaves out."""
-        return [(machine, why) for machine in self.ordered()
-                if (why := cycles.why_left_out(machine, of_curves))]
+    def left_out(self, plot):
+        """(machine, why) of each machine that the plot `plot` leaves out: of
+        cycles against size ('cycles'), of latency curves ('latency'), of
+        cycles pass by pass ('passes')."""
+        def why(machine):
+            if plot == "passes" and not machine.profiles:
+                return "its record holds no pass by pass profile"
+            return cycles.why_left_out(machine, of_curves=plot == "latency")
+        return [(machine, found) for machine in self.ordered() if (found := why(machine))]
 
 
 def extremes_note(machine):

@@ -94,6 +94,39 @@ class Sort:
 
 
 @dataclasses.dataclass(frozen=True)
+class Tenth:
+    """A tenth of a sort's passes, in the order run: its first pass and how
+    many, and what it did, counted (the same on every CPU): comparisons,
+    exchanges, and comparisons whose outcome differs from the one before."""
+    first_pass: int
+    passes: int
+    comparisons: int
+    exchanges: int
+    outcome_changes: int
+
+
+@dataclasses.dataclass(frozen=True)
+class Profile:
+    """A sort timed pass by pass on a case ('ArrayBubble/CorvelData/100000'):
+    its tenths, and the ns of each tenth in each repetition."""
+    case: str
+    tenths: tuple
+    ns: tuple
+
+    @property
+    def sort(self):
+        return self.case.split("/")[0]
+
+    @property
+    def size(self):
+        return int(self.case.split("/")[2])
+
+    def tenth_ns(self, t):
+        """The Sample of the ns of tenth `t` over the repetitions."""
+        return Sample.of([repetition[t] for repetition in self.ns])
+
+
+@dataclasses.dataclass(frozen=True)
 class BuildComparison:
     """compare_builds.py's comparison of two builds: the base and the other,
     each sort's times before and after with their ratio and word, and each
@@ -156,12 +189,29 @@ def shape_problem(data):
     for key in ("clock_before", "clock_after"):
         if key in data and not _numbers(data[key], 3):
             return f"{key} is not a clock reading [median, lowest, highest]"
+    passes = data.get("passes")
+    if passes is not None and not _profiles_whole(passes):
+        return "passes holds a profile that is not its tenths and their times"
     machine = data.get("machine")
     if machine is not None and not (isinstance(machine, dict) and all(
             isinstance(case, dict) and all(_numbers(v, 3) for v in case.values())
             for case in machine.values())):
         return "machine holds a figure that is not [median, lowest, highest]"
     return None
+
+
+def _profiles_whole(passes):
+    profiles = passes.get("profiles") if isinstance(passes, dict) else None
+    return isinstance(profiles, dict) and all(
+        isinstance(found, dict) and isinstance(found.get("tenths"), list)
+        and all(isinstance(tenth, dict) and all(isinstance(tenth.get(key), int) for key in (
+            "first_pass", "passes", "comparisons", "exchanges", "outcome_changes"))
+                for tenth in found["tenths"])
+        and isinstance(found.get("ns"), list) and found["ns"]
+        and all(_numbers(times, len(found["tenths"])) for times in found["ns"])
+        for found in profiles.values()) and all(
+        _numbers(found.get("watched_ms")) and _numbers(found.get("unwatched_ms"))
+        for found in passes.get("overhead", {}).values())
 
 
 def load(path):
@@ -262,6 +312,12 @@ class Machine:
                                 if data.get(key)] + self._probe_clock(data))
         self.probe = {case: {counter: tuple(values) for counter, values in found.items()}
                       for case, found in (data.get("machine") or {}).items()}
+        passes = data.get("passes") or {}
+        self.profiles = {case: Profile(case, tuple(Tenth(**tenth) for tenth in found["tenths"]),
+                                       tuple(tuple(times) for times in found["ns"]))
+                         for case, found in passes.get("profiles", {}).items()}
+        self.overhead = {case: (Sample.of(found["watched_ms"]), Sample.of(found["unwatched_ms"]))
+                         for case, found in passes.get("overhead", {}).items()}
 
     @staticmethod
     def _probe_clock(data):

@@ -11,10 +11,11 @@ import re
 import tempfile
 
 from common import gnuplot
-from model import cycles
+from model import cycles, passes
 
 # The files the plots across CPUs are drawn into, in docs/.
-PLOTS = {"cycles": "machines_cycles.svg", "latency": "machines_latency.svg"}
+PLOTS = {"cycles": "machines_cycles.svg", "latency": "machines_latency.svg",
+         "passes": "machines_passes.svg"}
 # The plots of the full run that the detailed docs show, in docs/.
 SORTBENCH_PLOTS = ("sortbench.svg", "sortbench_work.svg")
 
@@ -126,7 +127,48 @@ def latency_script(fleet, target, interactive=False, scratch=None):
     return lines + ["plot " + ", ".join(plots) if plots else "plot [1:2] 1 notitle"]
 
 
-SCRIPTS = {"cycles": cycles_script, "latency": latency_script}
+def passes_script(fleet, target, interactive=False, scratch=None):
+    """Cycles per comparison in each tenth of the passes, a panel per bubble
+    sort with its twin beside it, a line per machine at the sort's data
+    size and dashed at the smaller size profiled."""
+    sorts = [name for pair in passes.pairs(fleet) for name in pair]
+    shown = [machine for machine in fleet.ordered() if machine.profiles
+             and not cycles.why_left_out(machine)]
+    panels = max(1, (len(sorts) + 1) // 2)
+    title = ("Cycles per comparison in each tenth of the passes, at the program's size and "
+             "dashed at a smaller one")
+    lines = [_terminal(f"1200,{450 * panels}", interactive), f"set output '{target}'",
+             f'set multiplot layout {panels},2 title "{title}"', "set logscale y", "set grid",
+             "set xlabel 'tenth of the passes'", "set ylabel 'cycles per comparison'",
+             "set xrange [0.5:10.5]", "set xtics 1", "set key below"]
+    for sort in sorts:
+        plots = []
+        for i, machine in enumerate(shown):
+            colour = gnuplot.colour(i)
+            for size in sorted({found.size for found in machine.profiles.values()
+                                if found.sort == sort}, reverse=True):
+                found = passes.profile(machine, sort, size)
+                rows = [(t + 1, figure.value,
+                         f"{machine.label}, {sort} at {size}, tenth {t + 1}: {figure.value:.1f} "
+                         f"cycles a comparison ({figure.low:.1f} to {figure.high:.1f}, "
+                         f"{figure.kind})")
+                        for t, figure in enumerate(passes.in_cycles(machine, found)) if figure]
+                title_of = f"{machine.label}, {size}"
+                clauses = _points(pathlib.Path(scratch) / f"{sort}-{machine.name}-{size}.dat",
+                                  rows, colour, title_of, interactive)
+                if size != max(found.size for found in machine.profiles.values()
+                               if found.sort == sort):
+                    clauses[0] = clauses[0].replace("with linespoints pt 7",
+                                                    "with linespoints pt 6 dt 2")
+                plots += clauses
+        lines += [f'set title "{sort}"', "plot " + ", ".join(plots) if plots
+                  else "set multiplot next"]
+    if not sorts:
+        lines.append("set multiplot next")
+    return lines + ["unset multiplot"]
+
+
+SCRIPTS = {"cycles": cycles_script, "latency": latency_script, "passes": passes_script}
 
 
 def draw(fleet, folder):

@@ -5,7 +5,7 @@ ranges and bold, and a note for each machine's marks."""
 
 import statistics
 
-from model import confidence, cycles
+from model import confidence, cycles, passes
 from model.fleet import verdict
 from views.text import cache, clock, cycles as in_cycles, interval, listed, number, ratio_title
 from views.text import size, table
@@ -42,7 +42,7 @@ def machines_list(fleet):
 
 def left_out(fleet, plot):
     """'Left out: X (why).' of the plot `plot` ('cycles' or 'latency'), or ''."""
-    found = [f"{machine.label} ({why})" for machine, why in fleet.left_out(plot == "latency")]
+    found = [f"{machine.label} ({why})" for machine, why in fleet.left_out(plot)]
     return f"Left out: {'; '.join(found)}." if found else ""
 
 
@@ -141,3 +141,57 @@ def machines_ratios_table(fleet):
             for machine in fleet]
     return (table(["CPU", *(ratio_title(ratio) for ratio in found)], rows) + "\n\n"
             + RATIOS_LEGEND + notes(fleet, fleet))
+
+
+def passes_table(fleet):
+    """A row per machine, bubble sort and size profiled pass by pass: cycles
+    per comparison in each tenth of its passes and over them all."""
+    rows = []
+    for sort, twin in passes.pairs(fleet):
+        for name in (sort, twin):
+            for machine in fleet:
+                if cycles.why_left_out(machine):
+                    continue
+                for found in sorted((found for found in machine.profiles.values()
+                                     if found.sort == name), key=lambda found: -found.size):
+                    tenths = passes.in_cycles(machine, found)
+                    rows.append([name, label(fleet, machine, in_cycles=True),
+                                 number(found.size), *(in_cycles(figure.value) for figure in
+                                                       tenths), in_cycles(whole(machine, found))])
+    if not rows:
+        return "No record with a credible clock holds a pass by pass profile yet."
+    return table(["sort", "CPU", "elements", *(str(t) for t in range(1, 11)), "all"], rows)
+
+
+def whole(machine, found):
+    """Cycles per comparison over a whole profile, the median repetition."""
+    comparisons = sum(tenth.comparisons for tenth in found.tenths)
+    ghz = cycles.clock(machine)
+    return statistics.median(sum(times) for times in found.ns) / comparisons * ghz if ghz else None
+
+
+def tenths_table(fleet):
+    """What each tenth of the passes does, counted and so the same on every
+    CPU, from the newest file that profiled the sorts: exchanges and outcome
+    changes per comparison, for each sort and size profiled."""
+    newest = max((machine for machine in fleet if machine.profiles),
+                 key=lambda machine: machine.date, default=None)
+    if newest is None:
+        return "No record holds a pass by pass profile yet."
+    rows = []
+    for sort, _ in passes.pairs(fleet):
+        for found in sorted((found for found in newest.profiles.values() if found.sort == sort),
+                            key=lambda found: -found.size):
+            for what, key in (("exchanges", "exchanges"), ("outcome changes", "outcome_changes")):
+                rows.append([sort, number(found.size), f"{what} per comparison",
+                             *(f"{getattr(tenth, key) / tenth.comparisons:.2f}"
+                               if tenth.comparisons else "–" for tenth in found.tenths)])
+    return table(["sort", "elements", "counted", *(str(t) for t in range(1, 11))], rows)
+
+
+def passes_overhead(fleet):
+    """What timing each pass adds to a whole sort, on each machine that measured it."""
+    said = [f"{machine.label}, {case.split('/')[0]} at {number(int(case.split('/')[2]))}: "
+            f"{interval(found)}" for machine in fleet for case in sorted(machine.overhead)
+            if (found := passes.overhead(machine, case))]
+    return "; ".join(said) or "not measured yet"

@@ -2,8 +2,9 @@
 and against another machine, what differs most."""
 
 from model import answers, cycles
+from model import passes as passes_model
 from model.fleet import verdict
-from views.text import interval, kind, listed, percent
+from views.text import interval, kind, listed, number, percent
 
 
 def said(figure):
@@ -47,6 +48,58 @@ def list_cycles(fleet, machine):
             f"{bound.interval.low:.2f} to {bound.interval.high:.2f}).")
 
 
+def tenths_text(indices, count):
+    """'tenths 1 to 6 and 9', or 'every tenth', of 0-based tenths."""
+    if len(indices) == count:
+        return "every tenth"
+    runs = []
+    for t in indices:
+        if runs and runs[-1][-1] == t - 1:
+            runs[-1].append(t)
+        else:
+            runs.append([t])
+    spans = [f"{run[0] + 1}" if len(run) == 1 else f"{run[0] + 1} to {run[-1] + 1}"
+             for run in runs]
+    return f"tenth{'s' if len(indices) > 1 else ''} {listed(spans)}"
+
+
+def against_twin(found):
+    """'slower in tenths 1 to 6, faster in tenths 8 to 10', of Tenths."""
+    if any(verdict is None for verdict in found.verdicts):
+        return "too few repetitions to tell"
+    count = len(found.verdicts)
+    said = [f"{word} in {tenths_text(indices, count)}" for word, verdict in
+            (("slower", 1), ("faster", -1))
+            if (indices := [t for t, v in enumerate(found.verdicts) if v == verdict])]
+    return ", ".join(said) or "no tenth slower or faster"
+
+
+def passes(fleet, machine):
+    """Where each bubble sort's branch costs its time, pass by pass, and where
+    the array sort's cost per comparison turns with the size."""
+    said = []
+    for sort, twin in passes_model.pairs(fleet):
+        found = [passes_model.against_twin(machine, sort, twin, size)
+                 for size in passes_model.sizes(machine, sort, twin)]
+        if found:
+            word = "array" if sort.startswith("Array") else "list"
+            said.append(f"its {word} sort against its twin " + "; ".join(
+                f"at {number(tenths.size)}, {against_twin(tenths)}" for tenths in found))
+    if not said and not machine.profiles:
+        sentence = "Its record holds no pass by pass profile: it was made before pass_profile."
+    else:
+        count = max(len(found.ns) for found in machine.profiles.values())
+        sentence = (f"Pass by pass ({count} repetitions, each tenth of the passes against the "
+                    f"same tenth of the twin's by the rank test), {'; '.join(said)}.")
+    array = next((sort for sort, _ in passes_model.pairs(fleet)), None)
+    if array and (step := passes_model.turn(machine, array)):
+        small, before, large, after = step
+        sentence += (f" On random input its array sort takes {before:.1f} cycles a comparison at "
+                     f"{number(small)} elements and {after:.1f} at {number(large)}, its largest "
+                     "step between two doublings.")
+    return sentence
+
+
 def paragraph(fleet, machine, other=None):
     """A CPU's answer in words, against `other` where given."""
     figures = answers.cited(fleet, machine)
@@ -71,6 +124,7 @@ def paragraph(fleet, machine, other=None):
     else:
         sentences.append("Its record holds no sortbench run of the bubble sorts and their twins "
                          "on corvel's data, so what their branches cost is not said.")
+    sentences.append(passes(fleet, machine))
     sentences.append(f"dunmark: {verdict(machine.programs['dunmark'])}.")
     if machine.shared:
         sentences.append(f"Other work shared the machine during {', '.join(machine.shared)}: "

@@ -44,6 +44,15 @@ class CpuFigures(DocsFigures):
     def cpu_paragraphs(self):
         return words.paragraphs(self.fleet)
 
+    def passes_table(self):
+        return tables.passes_table(self.fleet)
+
+    def tenths_table(self):
+        return tables.tenths_table(self.fleet)
+
+    def passes_overhead(self):
+        return tables.passes_overhead(self.fleet)
+
     def steps_table(self):
         return tables.steps_table(self.fleet)
 
