@@ -64,7 +64,8 @@ class SortbenchFigures(DocsFigures):
                              with_range(case.times, "ms", 0 if case.times.median >= 100 else 1),
                              f"{number(case.counters[sort.unit])} {sort.unit.replace('_', ' ')}",
                              f"{case.counters['ns_per_' + sort.unit[:-1]]:.2f} ns"])
-        return table(["sort", "elements", "median (range)", "work counted", "per unit"], rows)
+        return table(["sort", "elements", "median (fastest–slowest)", "work counted", "per unit"],
+                     rows)
 
     def per_unit_table(self, shape, *sizes):
         """Each sort's time per unit of work on `shape` at `sizes`."""

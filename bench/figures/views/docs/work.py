@@ -58,4 +58,4 @@ class WorkFigures(DocsFigures):
             rows.append([c.other] + [
                 f"{statistics.geometric_mean(c.sorts[sort]['after']):.0f} ms, "
                 f"x{c.sorts[sort]['ratio']:.2f}: {c.sorts[sort]['word']}" for sort in sorts])
-        return table(["build (geometric means)", *sorts], rows)
+        return table(["build (geometric means, the first fastest–slowest)", *sorts], rows)
