@@ -12,7 +12,6 @@ import dataclasses
 import json
 import pathlib
 import re
-import statistics
 
 from common import counted_work
 from common.machine import bytes_of, label, machine_name, order
@@ -54,11 +53,9 @@ class Program:
 @dataclasses.dataclass(frozen=True)
 class Case:
     """A sortbench case, 'Sort/Shape/size': its times in ms over its
-    repetitions, per element in ns (median, fastest, slowest), its counters'
-    medians, and the record that ran it."""
+    repetitions, its counters' medians, and the record that ran it."""
     name: str
     times: Sample
-    ns: tuple
     counters: dict
     run: str
 
@@ -249,8 +246,7 @@ def _cases(data, run):
     for name, case in data.get(run, {}).get("cases", {}).items():
         times = (Sample.of(case["runs"]) if case.get("runs")
                  else Sample(*case["ms"], OLDER_REPETITIONS[run]))
-        found[name] = Case(name, times, tuple(case.get("ns", ())), case.get("counters", {}),
-                           run)
+        found[name] = Case(name, times, case.get("counters", {}), run)
     return found
 
 
@@ -306,7 +302,6 @@ class Machine:
         # The full run's description over the short one's.
         self.sorts = {sort.name: sort for run in ("short_run", "full_run")
                       for sort in self.run_sorts[run]}
-        self.shapes = json.loads(full.get("context", {}).get("shapes", "[]"))
         self.plots = dict(full.get("plots", {}))
         self.readings = sorted([data[key][0] for key in ("clock_before", "clock_after")
                                 if data.get(key)] + self._probe_clock(data))
@@ -371,6 +366,3 @@ class Machine:
             return f"it was built with {self.compiler}, the baseline with {baseline_compiler}"
         moved = counted_work.moved(self.counts, baseline)
         return f"it timed other work than the baseline's: {'; '.join(moved)}" if moved else None
-
-    def clock_median(self):
-        return statistics.median(self.readings) if self.readings else None
