@@ -58,7 +58,6 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
 import markers  # noqa: E402
 import record  # noqa: E402
 import results  # noqa: E402
-from model.fleet import Fleet  # noqa: E402
 from model.machine import BrokenFile, load  # noqa: E402
 from results import BASELINE, RESULTS, ROOT, load_results, progress  # noqa: E402
 from views import compare, plots  # noqa: E402
@@ -140,8 +139,8 @@ def main():
     baseline = json.loads(BASELINE.read_text())
     if args.action == "compare":
         (a_where, a), (b_where, b) = compare_sides(args.machines, args.results_dir)
-        fleet = Fleet({"A": a, "B": b}, baseline, results.counts_digest)
-        print(compare.text(compare.comparison(fleet, a, b, (a_where, b_where))))
+        print(compare.text(compare.pair(a, b, baseline, results.counts_digest,
+                                        (a_where, b_where))))
         return 0
     if args.action == "measure":
         record.measure(args.build_dir.resolve(), args.compiler, args.short, args.results_dir)
