@@ -196,7 +196,7 @@ def page(fleet, details=()):
         '<meta name="color-scheme" content="light dark">',
         "<title>corvel and dunmark across CPUs</title>", f"<style>{STYLE}</style></head>",
         "<body><header><h1>corvel and dunmark across CPUs</h1>",
-        f"<p>From {count} of docs/results/, one per CPU: {inline(tables.machines_list(fleet))}."
+        f"<p>From {count}, one per CPU: {inline(tables.machines_list(fleet))}."
         "</p>", '<nav><ul><li><a href="#across">Every CPU</a></li><li><a href="#plots">Plots'
         '</a></li><li><a href="#compare">Two machines</a></li><li><a href="#docs-machine">'
         f"The docs' machine</a></li>{links}</ul></nav></header><main>",
