@@ -96,7 +96,7 @@ def cpu_section(fleet, name, machine, found):
     docs = fleet.docs_machine()
     badge = " <small>(the docs' machine)</small>" if machine is docs else ""
     parts = [f'<section class="cpu" id="cpu-{attribute(name)}" data-machine="{attribute(name)}">',
-             f"<h2>{inline(machine.label)}{badge}</h2>",
+             f"<h2>{html.escape(machine.label)}{badge}</h2>",
              f'<p class="paragraph">{inline(words.paragraph(fleet, machine, docs))}</p>']
     for table_name, caption in ACROSS:
         shown = found[table_name]
@@ -148,7 +148,7 @@ def compare_section(fleet):
     first = (docs, next(name for name in names if name != docs))
     options = {side: "".join(f'<option value="{attribute(name)}"'
                              f'{" selected" if name == chosen else ""}>'
-                             f"{inline(fleet[name].label)} ({inline(name)})</option>"
+                             f"{html.escape(fleet[name].label)} ({html.escape(name)})</option>"
                              for name in names)
                for side, chosen in zip("AB", first)}
     pairs = [pair_html(fleet, a, b, (a, b) != first) for a in names for b in names if a != b]
@@ -184,8 +184,12 @@ def page(fleet, details=()):
     """The whole page of `fleet`, as text. Needs gnuplot."""
     found = {name: getattr(tables, name)(fleet) for name, _ in ACROSS}
     machines = sorted(fleet.machines.items(), key=lambda item: item[1].order)
-    links = "".join(f'<li><a href="#cpu-{attribute(name)}">{inline(machine.label)}</a></li>'
-                    for name, machine in machines)
+    sections = [("across", "Every CPU"), ("plots", "Plots"), *(
+        [("compare", "Two machines")] if len(fleet) > 1 else []), *(
+        [("docs-machine", "The docs' machine")] if fleet.docs_machine() else []), *(
+        (f"cpu-{name}", machine.label) for name, machine in machines)]
+    links = "".join(f'<li><a href="#{attribute(anchor)}">{html.escape(title)}</a></li>'
+                    for anchor, title in sections)
     count = f"{len(fleet)} results file{'s' if len(fleet) != 1 else ''}"
     return "\n".join([
         "<!DOCTYPE html>", '<html lang="en"><head><meta charset="utf-8">',
@@ -196,15 +200,13 @@ def page(fleet, details=()):
         '<meta name="color-scheme" content="light dark">',
         "<title>corvel and dunmark across CPUs</title>", f"<style>{STYLE}</style></head>",
         "<body><header><h1>corvel and dunmark across CPUs</h1>",
-        f"<p>From {count}, one per CPU: {inline(tables.machines_list(fleet))}."
-        "</p>", '<nav><ul><li><a href="#across">Every CPU</a></li><li><a href="#plots">Plots'
-        '</a></li><li><a href="#compare">Two machines</a></li><li><a href="#docs-machine">'
-        f"The docs' machine</a></li>{links}</ul></nav></header><main>",
+        f"<p>From {count}, one per CPU: {inline(tables.machines_list(fleet))}.</p>",
+        f"<nav><ul>{links}</ul></nav></header><main>",
         across_section(found), plots_section(fleet), compare_section(fleet),
         *(cpu_section(fleet, name, machine, found) for name, machine in machines),
         detailed_section(fleet, details), "</main>",
-        "<footer><p>Written by bench/figures/figures.py from the results files; every "
-        "figure is also in the docs.</p></footer>", f"<script>{SCRIPT}</script>",
+        "<footer><p>Written from the results files by bench/figures/figures.py render, and by "
+        "each record.</p></footer>", f"<script>{SCRIPT}</script>",
         "</body></html>", ""])
 
 
@@ -308,7 +310,7 @@ SCRIPT = """
     });
     document.querySelector("#compare .same").hidden = a.value !== b.value;
   }
-  function fromAddress() {
+  function fromAddress(opening) {
     var address = location.hash;
     try { address = decodeURIComponent(address); } catch (malformed) { /* taken as it is */ }
     var found = /^#compare=([^,]+),(.+)$/.exec(address);
@@ -316,6 +318,8 @@ SCRIPT = """
     if (found && names.indexOf(found[1]) >= 0 && names.indexOf(found[2]) >= 0) {
       a.value = found[1];
       b.value = found[2];
+      // A link to a pair opens on it: no element bears the fragment's name.
+      if (opening === true) { document.getElementById("compare").scrollIntoView(); }
     }
     show();
   }
@@ -327,7 +331,7 @@ SCRIPT = """
       });
     });
     window.addEventListener("hashchange", fromAddress);
-    fromAddress();
+    fromAddress(true);
   }
 
   // gnuplot's plugin pans and zooms every plot at once on the arrow keys,
