@@ -17,8 +17,9 @@ after each step: a record run again at the same commit resumes after the
 last step it kept; at another commit it starts over. A machine's file is
 named after its CPU (amd-epyc-f25-m17.json); a record touches no other
 machine's file. render writes every figure into the docs again from the
-files, without measuring, and draws the plots of the comparison across
-machines (it needs gnuplot). The detailed docs show the machine of the
+files, without measuring, draws the plots of the comparison across
+machines (it needs gnuplot) and writes the report page,
+build/release/report.html. The detailed docs show the machine of the
 latest full record; the comparison across CPUs shows every file. check, a
 test, fails where a file is not named after the machine in it or lacks a
 field the docs need, where a figure in a doc is not what the files render
@@ -41,8 +42,9 @@ This command is thin over the model of the results and its views:
                     CPU's answer and what differs (answers.py)
     views/          the model written: Markdown tables (tables.py) and words
                     (words.py), the docs' vocabulary (vocabulary.py, docs/), the
-                    comparison of two machines (compare.py), plots (plots.py), and
-                    how a figure is written in all of them (text.py)
+                    comparison of two machines (compare.py), plots (plots.py), the
+                    report page (page.py), and how a figure is written in all of
+                    them (text.py)
 
 and over bench/common/, what bench/'s tools share (the machine's identity
 among it).
@@ -58,10 +60,9 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
 import markers  # noqa: E402
 import record  # noqa: E402
 import results  # noqa: E402
-from model.fleet import Fleet  # noqa: E402
 from model.machine import BrokenFile, load  # noqa: E402
-from results import BASELINE, RESULTS, ROOT, load_results, progress  # noqa: E402
-from views import compare, plots  # noqa: E402
+from results import BASELINE, PAGE, RESULTS, ROOT, load_results, progress  # noqa: E402
+from views import compare, page, plots  # noqa: E402
 from views.vocabulary import Figures, Unknown  # noqa: E402
 
 
@@ -89,6 +90,8 @@ def render(fleet, root=ROOT):
             progress(f"rendered {path.relative_to(root)}")
     drawn = plots.draw(fleet, root / "docs")
     progress("drew " + ", ".join(f"docs/{name}" for name in drawn))
+    written = page.write(fleet, root / PAGE, markers.headed_figures(docs, page.DETAILED, root))
+    progress(f"wrote the report, {written.relative_to(root)}: open it in a browser")
 
 
 def compare_sides(given, results_dir):
@@ -140,8 +143,8 @@ def main():
     baseline = json.loads(BASELINE.read_text())
     if args.action == "compare":
         (a_where, a), (b_where, b) = compare_sides(args.machines, args.results_dir)
-        fleet = Fleet({"A": a, "B": b}, baseline, results.counts_digest)
-        print(compare.text(compare.comparison(fleet, a, b, (a_where, b_where))))
+        print(compare.text(compare.pair(a, b, baseline, results.counts_digest,
+                                        (a_where, b_where))))
         return 0
     if args.action == "measure":
         record.measure(args.build_dir.resolve(), args.compiler, args.short, args.results_dir)

@@ -3,6 +3,8 @@
 the check's failures on documents, markers, plots and files written here,
 the comparison across machines, and what a record does with a machine's file."""
 
+import contextlib
+import io
 import json
 import pathlib
 import shutil
@@ -294,6 +296,13 @@ class Plots(unittest.TestCase):
                 self.assertIn(f"docs/{name} is not",
                               markers.plot_problems(self.files, self.root)[0])
                 plot.write_text(drawn)
+
+    def test_render_writes_the_report_page_and_says_where(self):
+        (self.root / results.PAGE).unlink()
+        with contextlib.redirect_stderr(io.StringIO()) as said:
+            figures.render(self.files, self.root)
+        self.assertIn("wrote the report, build/release/report.html", said.getvalue())
+        self.assertIn("AMD EPYC (family 25, model 1)", (self.root / results.PAGE).read_text())
 
     def test_render_without_gnuplot_writes_nothing_and_names_it(self):
         with mock.patch("shutil.which", return_value=None), \

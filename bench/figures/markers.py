@@ -60,6 +60,31 @@ def figure_spans(text, where):
     return spans, problems
 
 
+def headed_figures(paths, names, root=ROOT):
+    """(doc, heading, call) of each figure in the docs at `paths` whose
+    method is one of `names`, with the heading it sits under, so that a
+    page showing it names it as the doc does."""
+    found = []
+    for path in paths:
+        text = path.read_text()
+        spans, _ = figure_spans(text, path.name)
+        for span in spans:
+            if span.call.split()[0] in names:
+                found.append((str(path.relative_to(root)), heading_above(text, span.line),
+                              span.call))
+    return found
+
+
+def heading_above(text, line):
+    """The last Markdown heading before `line` of `text`, outside code blocks."""
+    heading, fenced = "", False
+    for found in text.splitlines()[:line - 1]:
+        fenced ^= found.startswith("```")
+        if not fenced and (match := re.match(r"#{1,6} (.+)", found)):
+            heading = match.group(1).strip()
+    return heading
+
+
 def markdown_files(root=ROOT):
     """Every Markdown file of the project, outside build trees."""
     return sorted(path for path in root.rglob("*.md")

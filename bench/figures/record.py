@@ -29,11 +29,12 @@ import time
 
 from common.counted_work import moved
 from common.machine import load, machine, machine_name, shared_with
-from markers import markdown_files
+from markers import headed_figures, markdown_files
 from model import cycles
-from model.machine import Machine
-from results import (BASELINE, RESULTS, ROOT, counts_digest, file_digest, progress,
-                     starting_data)
+from model.machine import BrokenFile, Machine
+from results import (BASELINE, PAGE, RESULTS, ROOT, counts_digest, file_digest, load_results,
+                     progress, starting_data)
+from views import page
 from views.plots import PLOTS, SORTBENCH_PLOTS
 from views.text import duration
 
@@ -441,3 +442,17 @@ def measure(build, compiler, short, results=RESULTS):
     path.write_text(json.dumps(data, indent=1) + "\n")
     shown = path.relative_to(ROOT) if path.is_relative_to(ROOT) else path
     progress(f"wrote {shown} in {duration(data['seconds']['all'])}")
+    write_page(results)
+
+
+def write_page(results):
+    """The report page of every file in `results`, this record's with them,
+    where render writes it; a file beside it that is not whole leaves it
+    unwritten, and says so, since this record's own file is whole."""
+    try:
+        fleet = load_results(results, json.loads(BASELINE.read_text()))
+    except BrokenFile as error:
+        progress(f"the report page is not written: {error}")
+        return
+    page.write(fleet, ROOT / PAGE, headed_figures(markdown_files(), page.DETAILED))
+    progress(f"wrote the report, {PAGE}: open it in a browser")

@@ -13,6 +13,8 @@ from model.machine import load
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 RESULTS = ROOT / "docs" / "results"
+# The report page, under the project (or a test's) root, in the Release build tree.
+PAGE = pathlib.Path("build") / "release" / "report.html"
 BASELINE = ROOT / "bench" / "work_counts" / "baseline.json"
 # The commands that write the files and render the docs, as messages name them.
 MEASURE = "cmake --build --preset release --target record_figures"

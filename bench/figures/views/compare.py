@@ -8,6 +8,7 @@ import statistics
 
 from model import confidence, cycles
 from model.confidence import Sample
+from model.fleet import Fleet
 from views import tables, words
 from views.text import case_name, interval, ratio_title, size, table
 
@@ -144,6 +145,14 @@ def comparison(fleet, a, b, where=("A", "B")):
     return Comparison(sides, ["figure", f"A: {a.label}", f"B: {b.label}", "B / A"], rows, LEGEND,
                       notes.splitlines()[1:], [words.paragraph(fleet, a, b),
                                                words.paragraph(fleet, b, a)])
+
+
+def pair(a, b, baseline=None, digest=None, where=("A", "B")):
+    """The Comparison of Machines `a` and `b` as `figures.py compare` makes
+    it and the page shows it: the two in a Fleet of their own, so that the
+    sorts set side by side are those the two files' sortbench names, whatever
+    other files there are."""
+    return comparison(Fleet({"A": a, "B": b}, baseline, digest), a, b, where)
 
 
 def text(found):

@@ -43,9 +43,10 @@ def _points(dat, rows, colour, title, interactive):
 
 def fold_tips(svg):
     """The tips of each line, a group of their own, moved into the line's, so
-    that a click on the line's key entry hides them with it."""
-    return re.sub(r'\t</g>\n\t<g id="gnuplot_plot_(\d+)" ><title>gnuplot_plot_\1</title>\n', "",
-                  svg)
+    that a click on the line's key entry hides them with it. A multiplot
+    names a panel's groups with its letter: gnuplot_plot_2b."""
+    return re.sub(r'\t</g>\n\t<g id="gnuplot_plot_(\d+[a-z]*)" ><title>gnuplot_plot_\1</title>\n',
+                  "", svg)
 
 
 def cycles_script(fleet, target, interactive=False, scratch=None):

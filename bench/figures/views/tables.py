@@ -1,14 +1,15 @@
-"""The comparison across CPUs as Markdown tables: each machine's answers,
-its own figures (clock, latencies, a misprediction), every sort's step in
-cycles against its bound, and the ratios; each with the legend of its
-ranges and bold, and a note for each machine's marks."""
+"""The comparison across CPUs as tables (text.Table: the Markdown the docs
+show, and the cells the page shows): each machine's answers, its own
+figures (clock, latencies, a misprediction), every sort's step in cycles
+against its bound, and the ratios; each with the legend of its ranges and
+bold, and a note for each machine's marks."""
 
 import statistics
 
 from model import confidence, cycles, passes
 from model.fleet import verdict
 from views.text import cache, clock, cycles as in_cycles, interval, listed, number, ratio_title
-from views.text import size, table
+from views.text import Table, size
 
 # What bold and a ratio's range are, beside every table that shows them.
 RANK_TEST = "Mann–Whitney's two-sided rank test"
@@ -29,9 +30,14 @@ def label(fleet, machine, in_cycles=False):
 
 def notes(fleet, machines, in_cycles=False, ratios=None, between="\n\n"):
     """A line for each mark of each of `machines`, with its cause."""
-    lines = [f"{mark.strip()} {machine.label}: {says}." for machine in machines
-             for mark, says in fleet.marks(machine, in_cycles, ratios)]
+    lines = [line for _, line in machine_notes(fleet, machines, in_cycles, ratios)]
     return between + between.join(lines) if lines else ""
+
+
+def machine_notes(fleet, machines, in_cycles=False, ratios=None):
+    """(machine, its line) for each mark of each of `machines`, with its cause."""
+    return [(machine, f"{mark.strip()} {machine.label}: {says}.") for machine in machines
+            for mark, says in fleet.marks(machine, in_cycles, ratios)]
 
 
 def machines_list(fleet):
@@ -67,11 +73,11 @@ def machines_table(fleet):
                      f"{statistics.geometric_mean(dunmark.firsts):.0f}, "
                      f"{statistics.geometric_mean(dunmark.seconds):.0f} ms",
                      verdict(dunmark)])
-    return table(["CPU", "L1d, L2 per core", "clock", "compiler, date, commit",
+    return Table(["CPU", "L1d, L2 per core", "clock", "compiler, date, commit",
                   "corvel: array, list (geometric means)", "list / array (95% interval)",
                   "corvel: cycles per comparison", "dunmark: stack, recursive (geometric means)",
                   "dunmark"],
-                 rows) + "\n\n" + MACHINES_LEGEND + notes(fleet, fleet, in_cycles=True)
+                 rows, MACHINES_LEGEND, machine_notes(fleet, fleet, in_cycles=True), fleet)
 
 
 def machine_figures_table(fleet):
@@ -86,9 +92,9 @@ def machine_figures_table(fleet):
                      *(in_cycles(level.value) if level else level.missing for level in levels),
                      f"{in_cycles(largest[0])} ({size(int(largest[1]))}, {largest[2]})"
                      if largest else "–", in_cycles(cycles.misprediction(machine))])
-    return table(["CPU", "clock", *(f"load from {level}" for level in cycles.LEVELS),
+    return Table(["CPU", "clock", *(f"load from {level}" for level in cycles.LEVELS),
                   "load from the largest buffer", "a misprediction"],
-                 rows) + notes(fleet, fleet, in_cycles=True)
+                 rows, notes=machine_notes(fleet, fleet, in_cycles=True), machines=fleet)
 
 
 def steps_table(fleet):
@@ -100,9 +106,10 @@ def steps_table(fleet):
     for sort in sorts:
         columns += [case for case in sort.cases if case not in columns]
     shown = [machine for machine in fleet if cycles.clock(machine)]
-    rows = []
+    rows, machines = [], []
     for sort in sorts:
         for machine in shown:
+            machines.append(machine)
             least = cycles.bound(machine, sort)
             cells = []
             for case in columns:
@@ -119,8 +126,8 @@ def steps_table(fleet):
                          *cells])
     header = [f"{shape} {number(int(count))}" for shape, count in
               (case.split("/") for case in columns)]
-    return table(["sort", "CPU", "bound per comparison", *header], rows) + notes(
-        fleet, shown, in_cycles=True)
+    return Table(["sort", "CPU", "bound per comparison", *header], rows,
+                 notes=machine_notes(fleet, shown, in_cycles=True), machines=machines)
 
 
 def bound_ratios(fleet, name):
@@ -139,14 +146,14 @@ def machines_ratios_table(fleet):
     found = fleet.ratios()
     rows = [[label(fleet, machine)] + [interval(ratio.figure(machine)) for ratio in found]
             for machine in fleet]
-    return (table(["CPU", *(ratio_title(ratio) for ratio in found)], rows) + "\n\n"
-            + RATIOS_LEGEND + notes(fleet, fleet))
+    return Table(["CPU", *(ratio_title(ratio) for ratio in found)], rows, RATIOS_LEGEND,
+                 machine_notes(fleet, fleet), fleet)
 
 
 def passes_table(fleet):
     """A row per machine, bubble sort and size profiled pass by pass: cycles
     per comparison in each tenth of its passes and over them all."""
-    rows = []
+    rows, machines = [], []
     for sort, twin in passes.pairs(fleet):
         for name in (sort, twin):
             for machine in fleet:
@@ -155,12 +162,14 @@ def passes_table(fleet):
                 for found in sorted((found for found in machine.profiles.values()
                                      if found.sort == name), key=lambda found: -found.size):
                     tenths = passes.in_cycles(machine, found)
+                    machines.append(machine)
                     rows.append([name, label(fleet, machine, in_cycles=True),
                                  number(found.size), *(in_cycles(figure.value) for figure in
                                                        tenths), in_cycles(whole(machine, found))])
     if not rows:
         return "No record with a credible clock holds a pass by pass profile yet."
-    return table(["sort", "CPU", "elements", *(str(t) for t in range(1, 11)), "all"], rows)
+    return Table(["sort", "CPU", "elements", *(str(t) for t in range(1, 11)), "all"], rows,
+                 machines=machines)
 
 
 def whole(machine, found):
@@ -186,7 +195,7 @@ def tenths_table(fleet):
                 rows.append([sort, number(found.size), f"{what} per comparison",
                              *(f"{getattr(tenth, key) / tenth.comparisons:.2f}"
                                if tenth.comparisons else "–" for tenth in found.tenths)])
-    return table(["sort", "elements", "counted", *(str(t) for t in range(1, 11))], rows)
+    return Table(["sort", "elements", "counted", *(str(t) for t in range(1, 11))], rows)
 
 
 def passes_overhead(fleet):

@@ -1,5 +1,5 @@
 """How a figure is written, in every view: numbers, durations, ranges,
-intervals and their kinds, code blocks and Markdown tables."""
+intervals and their kinds, code blocks and tables."""
 
 import statistics
 
@@ -38,6 +38,24 @@ def table(header, rows):
     return "\n".join(["| " + " | ".join(header) + " |",
                       "|---" + "|---:" * (len(header) - 1) + "|"]
                      + ["| " + " | ".join(row) + " |" for row in rows])
+
+
+class Table(str):
+    """A table as the docs show it, in Markdown with its legend and notes
+    beneath, which also holds what it shows, so that the page writes the
+    same cells as HTML without reading the Markdown back: `header`, `rows`
+    (cells in Markdown: ** for bold, ` for code), `legend`, `notes` as
+    (Machine or None, line), and `machines`, the Machine each row is of
+    where the table has a row per machine. Being its Markdown, it goes
+    wherever a figure's text goes."""
+
+    def __new__(cls, header, rows, legend="", notes=(), machines=()):
+        written = "\n\n".join([table(header, rows), *([legend] if legend else []),
+                                *(line for _, line in notes)])
+        found = super().__new__(cls, written)
+        found.header, found.rows, found.legend = list(header), [list(row) for row in rows], legend
+        found.notes, found.machines = list(notes), list(machines)
+        return found
 
 
 def interval(found):

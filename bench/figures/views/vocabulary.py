@@ -18,10 +18,16 @@ class Figures(RunFigures, WorkFigures, SortbenchFigures, CpuFigures):
     machine's (a Fleet) for the comparison across machines, and, for
     counts, the counted-work baseline."""
 
-    def render(self, call):
+    def value(self, call):
+        """The figure `call` names, as its method gives it: its text, or a
+        text.Table, whose cells the page writes again."""
         name, *args = call.split()
         method = getattr(type(self), name, None)
-        if name.startswith("_") or name == "render" or not callable(method):
+        if name.startswith("_") or name in ("render", "value") or not callable(method):
             raise Unknown(call)
-        value = method(self, *args)
+        return method(self, *args)
+
+    def render(self, call):
+        """The figure `call` names as a doc holds it between its markers."""
+        value = self.value(call)
         return f"\n{value}\n" if "\n" in value or value.startswith(("|", "```")) else value

@@ -8,7 +8,7 @@ from common.units import megabytes
 from model import confidence
 from model.confidence import Sample
 from views.docs.base import DocsFigures
-from views.text import cache, code, duration, interval, number, table
+from views.text import Table, cache, code, duration, interval, number
 
 
 def with_range(sample, unit="ms", digits=0):
@@ -79,7 +79,7 @@ class RunFigures(DocsFigures):
         return f"{min(outside):.2f} to {max(outside):.2f} s"
 
     def wall_and_memory(self):
-        return table(["program", "wall time", "peak resident memory"],
+        return Table(["program", "wall time", "peak resident memory"],
                      [[p, with_range(Sample.of(self.docs.programs[p].wall_seconds), "s", 1),
                        self._peak(p)] for p in ("corvel", "dunmark")])
 
@@ -97,4 +97,4 @@ class RunFigures(DocsFigures):
             rows.append([program] + [f"{name}: {with_range(times)}" for name, times in
                                      zip(p.sorts, (p.first, p.second))]
                         + [with_range(Sample.of(p.wall_seconds), "s", 1), self._peak(program)])
-        return table(["program", "line 2", "line 3", "wall time", "peak memory"], rows)
+        return Table(["program", "line 2", "line 3", "wall time", "peak memory"], rows)

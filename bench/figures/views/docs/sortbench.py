@@ -3,7 +3,7 @@ look's summary, and the full run's cases, medians and tables."""
 
 from views.docs.base import DocsFigures
 from views.docs.runs import with_range
-from views.text import code, number, table
+from views.text import Table, code, number
 
 
 class SortbenchFigures(DocsFigures):
@@ -48,7 +48,7 @@ class SortbenchFigures(DocsFigures):
         for label, a, b in [("list / array, with the branch", array, listed),
                             ("list / array, without", array_twin, list_twin)]:
             rows.append([label] + [self.case_ratio(b, a, *case, "ms") for case in cases])
-        return table(["", *(f"{number(int(size))}, {shape}" for shape, size in cases)], rows)
+        return Table(["", *(f"{number(int(size))}, {shape}" for shape, size in cases)], rows)
 
     def programs_data_table(self, *shapes_and_sizes):
         """Every sort on the last of the programs' data it ran of those given:
@@ -64,7 +64,7 @@ class SortbenchFigures(DocsFigures):
                              with_range(case.times, "ms", 0 if case.times.median >= 100 else 1),
                              f"{number(case.counters[sort.unit])} {sort.unit.replace('_', ' ')}",
                              f"{case.counters['ns_per_' + sort.unit[:-1]]:.2f} ns"])
-        return table(["sort", "elements", "median (fastest–slowest)", "work counted", "per unit"],
+        return Table(["sort", "elements", "median (fastest–slowest)", "work counted", "per unit"],
                      rows)
 
     def per_unit_table(self, shape, *sizes):
@@ -77,4 +77,4 @@ class SortbenchFigures(DocsFigures):
                 cells.append(number(case.counters["ns_per_" + sort.unit[:-1]]) if case else "")
             if any(cells):
                 rows.append([sort.name, sort.unit.replace("_", " ")[:-1]] + cells)
-        return table(["sort", "ns per", *(number(int(size)) for size in sizes)], rows)
+        return Table(["sort", "ns per", *(number(int(size)) for size in sizes)], rows)

@@ -4,7 +4,7 @@ compare_builds.py compared, with their times."""
 import statistics
 
 from views.docs.base import DocsFigures
-from views.text import number, table
+from views.text import Table, number
 
 
 def per_unit(counts, sort, key):
@@ -58,4 +58,4 @@ class WorkFigures(DocsFigures):
             rows.append([c.other] + [
                 f"{statistics.geometric_mean(c.sorts[sort]['after']):.0f} ms, "
                 f"x{c.sorts[sort]['ratio']:.2f}: {c.sorts[sort]['word']}" for sort in sorts])
-        return table(["build (geometric means, the first fastest–slowest)", *sorts], rows)
+        return Table(["build (geometric means, the first fastest–slowest)", *sorts], rows)
