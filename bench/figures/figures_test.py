@@ -25,6 +25,7 @@ from model import cycles  # noqa: E402
 from model.confidence import Interval  # noqa: E402
 from model.fleet import Fleet  # noqa: E402
 from model.machine import Machine  # noqa: E402
+from views import plots  # noqa: E402
 from views.text import cache, interval  # noqa: E402
 from views.vocabulary import Figures  # noqa: E402
 
@@ -303,6 +304,14 @@ class Plots(unittest.TestCase):
             figures.render(self.files, self.root)
         self.assertIn("wrote the report, build/release/report.html", said.getvalue())
         self.assertIn("AMD EPYC (family 25, model 1)", (self.root / results.PAGE).read_text())
+
+    def test_a_cpu_named_with_quotes_and_markup_is_drawn_as_named(self):
+        named = {**MACHINES["amd-epyc-f25-m1"], "context": {
+            **MACHINES["amd-epyc-f25-m1"]["context"], "cpu": "O'Brien & Sons ^2_x"}}
+        svg = plots.interactive(fleet({"a-cpu": named}), "cycles")
+        self.assertIn("<text>O'Brien &amp; Sons ^2_x (family 25, model 1)</text>", svg)
+        self.assertIn("showHypertext(evt,'O\u2019Brien &amp; Sons ^2_x (family 25, model 1), "
+                      "ArrayBubble", svg)
 
     def test_render_without_gnuplot_writes_nothing_and_names_it(self):
         with mock.patch("shutil.which", return_value=None), \

@@ -267,9 +267,9 @@ class NamesThatLookLikeHtml(PageTest):
         label = nasty.label
         drawn = [name for name in plots.PLOTS
                  if nasty not in (machine for machine, _ in self.fleet.left_out(name))]
-        for name in drawn:  # a tip's double quotes are gnuplot's string's own
+        for name in drawn:  # a tip's quotes are typographic, not its strings' own
             self.assertTrue(self.hover_first_tip(name, label).startswith(
-                label.replace('"', "'") + ", "))
+                label.translate(plots.TIP_QUOTES) + ", "))
         options = [option.text for option in
                    Select(BROWSER.find_element(By.ID, "compare-a")).options]
         self.assertTrue(any(option.startswith(label) for option in options), options)

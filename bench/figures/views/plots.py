@@ -24,21 +24,28 @@ def _terminal(size, interactive):
     return f"set terminal svg size {size} dynamic" + (" mouse standalone" if interactive else "")
 
 
-def _quoted(text):
-    """`text` inside a gnuplot string in single quotes."""
-    return text.replace("'", "''")
+def _title(text):
+    """A key entry's title as it stands, whatever a CPU's name holds: in
+    single quotes, which gnuplot doubles inside, and not read as enhanced
+    text, where '&', '^' or '_' would be markup."""
+    return "title '" + text.replace("'", "''") + "' noenhanced"
 
 
 def _points(dat, rows, colour, title, interactive):
     """A line through `rows` ((x, y, tip), ...) written to `dat`, and where
     `interactive` the tips on its points."""
-    dat.write_text("".join(f"{x} {y} \"{tip.replace(chr(34), chr(39))}\"\n"
-                           for x, y, tip in rows))
-    clauses = [f"'{dat}' using 1:2 with linespoints pt 7 lc rgb '{colour}' title '{title}'"]
+    dat.write_text("".join(f"{x} {y} \"{tip.translate(TIP_QUOTES)}\"\n" for x, y, tip in rows))
+    clauses = [f"'{dat}' using 1:2 with linespoints pt 7 lc rgb '{colour}' {_title(title)}"]
     if interactive:
         clauses.append(f"'{dat}' using 1:2:3 with labels hypertext point pt 7 "
                        f"lc rgb '{colour}' notitle")
     return clauses
+
+
+# A tip stands in double quotes in gnuplot's data and in single quotes in
+# the JavaScript call its SVG makes of it: a CPU's name keeps its quotes as
+# typographic ones, which neither reads as the string's end.
+TIP_QUOTES = str.maketrans({'"': "\u201d", "'": "\u2019"})
 
 
 def fold_tips(svg):
@@ -76,7 +83,7 @@ def cycles_script(fleet, target, interactive=False, scratch=None):
             plots += _points(pathlib.Path(scratch) / f"{sort.name}-{machine.name}.dat", rows,
                              colour, machine.label, interactive)
             plots += [f"{cycles_per_load} with lines dt 2 lc rgb '{colour}' "
-                      f"title '{machine.label}: a load from its {level}'"
+                      + _title(f"{machine.label}: a load from its {level}")
                       for level in cycles.LEVELS[:2]
                       if (cycles_per_load := cycles.latency(machine, level))]
         escaped = sort.name.replace("_", "\\\\_")
