@@ -39,6 +39,8 @@ DETAILED = ("run_table", "branch_table", "candidates_table", "programs_data_tabl
 ACROSS = (("machines_table", "Each CPU's answers"),
           ("machine_figures_table", "Each machine in cycles of its clock"),
           ("steps_table", "Each sort's steps in cycles, against its bound"),
+          ("passes_table", "Each bubble sort's cycles per comparison, a tenth of its passes "
+                           "at a time"),
           ("machines_ratios_table", "The ratios, with their intervals"))
 PLOT_CAPTIONS = {"cycles": "Cycles per comparison against size",
                  "latency": "Cycles per load against the buffer's size",

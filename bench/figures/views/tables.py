@@ -166,10 +166,9 @@ def passes_table(fleet):
                     rows.append([name, label(fleet, machine, in_cycles=True),
                                  number(found.size), *(in_cycles(figure.value) for figure in
                                                        tenths), in_cycles(whole(machine, found))])
-    if not rows:
-        return "No record with a credible clock holds a pass by pass profile yet."
     return Table(["sort", "CPU", "elements", *(str(t) for t in range(1, 11)), "all"], rows,
-                 machines=machines)
+                 "" if rows else "No record with a credible clock holds a pass by pass profile "
+                 "yet.", machines=machines)
 
 
 def whole(machine, found):
