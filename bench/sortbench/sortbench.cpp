@@ -188,10 +188,14 @@ double timeListSort(ListNode* head, std::vector<int>& values, ListSort sort) {
   return seconds;
 }
 
+// corvel's list sort without an observer: the name alone stands for both
+// overloads, which a template cannot deduce its argument from.
+void (*const corvelListSort)(ListNode** headRef) = bubbleSortList;
+
 // Nodes allocated one after another lie in memory almost like an array, so
 // the walk's next node is usually in the cache line or the one prefetched.
 double timeListBubble(std::vector<int>& values) {
-  return timeListSort(buildList(values.data(), sizeOf(values)), values, bubbleSortList);
+  return timeListSort(buildList(values.data(), sizeOf(values)), values, corvelListSort);
 }
 
 // The same keys in the same list order, but each step goes to a random
@@ -199,7 +203,7 @@ double timeListBubble(std::vector<int>& values) {
 double timeScatteredListBubble(std::vector<int>& values) {
   static std::mt19937 layout(1);
   ListNode* head = scatteredList(values, layout);
-  return head == nullptr ? 0 : timeListSort(head, values, bubbleSortList);
+  return head == nullptr ? 0 : timeListSort(head, values, corvelListSort);
 }
 
 double timeArrayBubbleBranchless(std::vector<int>& values) {
