@@ -49,6 +49,7 @@
 #include "corvel.hpp"
 #include "dunmark.hpp"
 #include "input_shapes.hpp"
+#include "program_data.hpp"
 #include "reported_as_timed.hpp"
 #include "sort_work.hpp"
 
@@ -100,14 +101,6 @@ constexpr RunScale kQuickLook = {
 constexpr RunScale kAcrossCpusRun = {1,     1 << 15, 100000, 10000000,     "3",
                                      "0.1", "true",  "true", "across CPUs"};
 constexpr int kHugeSize = 100000000;
-
-const InputShape kCorvelData = {
-    "CorvelData", [](int size, std::mt19937& gen) { return uniformValues(size, gen, 1, 1000000); }};
-// At 10^8 values from [1, 10^6] each would repeat a hundred times, a load
-// that Lomuto partitions pay for and dunmark's data does not have.
-const InputShape kDunmarkData = {"DunmarkData", [](int size, std::mt19937& gen) {
-                                   return uniformValues(size, gen, 1, 100000000);
-                                 }};
 
 // The work a sort did on the inputs of one benchmark run, counted outside
 // the timing: totals are reported per sort call, maxima over all calls.
