@@ -93,18 +93,39 @@ std::int64_t nanoseconds(Clock::duration duration) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(duration).count();
 }
 
-// One of the four sorts: on an array or a list, corvel's or its twin.
+// One of the four sorts, on arr[0, size) or on the list at *head, watched
+// by a clock or not. Each way of running each sort is a function of its
+// own, called through this table: inlined into one caller, the copies
+// moved each other about, and a sort ran up to a fifth faster or slower
+// as unrelated code there changed.
 struct ProfiledSort {
   const char* name;
   bool onList;
-  bool twin;
+  void (*watched)(int* arr, ListNode** head, int size, PassClock& clock);
+  void (*unwatched)(int* arr, ListNode** head, int size);
 };
 
 const ProfiledSort kSorts[] = {
-    {"ArrayBubble", false, false},
-    {"ListBubble", true, false},
-    {"ArrayBubbleBranchless", false, true},
-    {"ListBubbleBranchless", true, true},
+    {"ArrayBubble", false,
+     [](int* arr, ListNode** /*head*/, int size, PassClock& clock) {
+       bubbleSortArray(arr, size, clock);
+     },
+     [](int* arr, ListNode** /*head*/, int size) { bubbleSortArray(arr, size); }},
+    {"ListBubble", true,
+     [](int* /*arr*/, ListNode** head, int /*size*/, PassClock& clock) {
+       bubbleSortList(head, clock);
+     },
+     [](int* /*arr*/, ListNode** head, int /*size*/) { bubbleSortList(head); }},
+    {"ArrayBubbleBranchless", false,
+     [](int* arr, ListNode** /*head*/, int size, PassClock& clock) {
+       bubbleSortArrayBranchless(arr, size, clock);
+     },
+     [](int* arr, ListNode** /*head*/, int size) { bubbleSortArrayBranchless(arr, size); }},
+    {"ListBubbleBranchless", true,
+     [](int* /*arr*/, ListNode** head, int /*size*/, PassClock& clock) {
+       bubbleSortListBranchless(head, clock);
+     },
+     [](int* /*arr*/, ListNode** head, int /*size*/) { bubbleSortListBranchless(head); }},
 };
 
 struct Case {
@@ -174,23 +195,9 @@ std::int64_t sortOnce(const Case& c, const std::vector<int>& input, PassClock* c
   const Clock::time_point start = Clock::now();
   if (clock != nullptr) {
     clock->start = start;
-    if (sort.onList && sort.twin) {
-      bubbleSortListBranchless(&head, *clock);
-    } else if (sort.onList) {
-      bubbleSortList(&head, *clock);
-    } else if (sort.twin) {
-      bubbleSortArrayBranchless(values.data(), c.size, *clock);
-    } else {
-      bubbleSortArray(values.data(), c.size, *clock);
-    }
-  } else if (sort.onList && sort.twin) {
-    bubbleSortListBranchless(&head);
-  } else if (sort.onList) {
-    bubbleSortList(&head);
-  } else if (sort.twin) {
-    bubbleSortArrayBranchless(values.data(), c.size);
+    sort.watched(values.data(), &head, c.size, *clock);
   } else {
-    bubbleSortArray(values.data(), c.size);
+    sort.unwatched(values.data(), &head, c.size);
   }
   const Clock::time_point end = Clock::now();
   if (sort.onList) {
