@@ -13,12 +13,15 @@
 
 #include "corvel.hpp"
 
-// What a twin reports as it sorts, for the tests: each comparison, at the
-// index or node where it was made, and the window after each list pass.
-// Nothing, when it is timed or counted.
+// What a twin reports as it sorts, for the tests and the pass profiler:
+// each comparison, at the index or node where it was made, and the end of
+// each pass, where its real sort tells a BubbleSortObserver (corvel.hpp):
+// the array pass's number, the list pass's window. Nothing, when it is
+// timed or counted.
 struct NoBubbleObserver {
   template <class At>
   void stepped(At /*at*/, bool /*exchanged*/) {}
+  void passEnded(int /*pass*/) {}
   void passEnded(const ListNode* /*lowerBound*/, const ListNode* /*upperBound*/) {}
 };
 
@@ -56,6 +59,7 @@ void bubbleSortArrayBranchless(int* arr, int num, Observer&& observer = {}) {
       observer.stepped(j, exchanged);
     }
     sorted = inOrder;
+    observer.passEnded(i);
   }
 }
 

@@ -13,6 +13,19 @@
 #define UNROLL_BUBBLE_LOOP
 #endif
 
+namespace {
+
+// The timed sort's observer, whose hook does nothing and compiles away. It
+// is a constant and derives from nothing, unlike dunmark's: a local, even
+// an empty one, changed the order of a compare's operands in
+// compareBubbleSorts, where link-time optimisation inlines this sort, and
+// one derived from BubbleSortObserver kept the base's empty hooks in the
+// program through its vtable.
+struct Unwatched final {
+  void passEnded(int /*pass*/) const {}
+};
+constexpr Unwatched kUnwatched{};
+
 // Pass i compares the neighbours in arr[0, num - i] and ends with the i-th
 // largest element in its final place, so each pass is one shorter than the
 // last; a pass without an exchange proves the array sorted.
@@ -24,7 +37,8 @@
 // after a loop branch. What that buys depends on the CPU and the size;
 // sortbench measures it, and docs/performance.md gives this machine's
 // figures. Clang ignores the pragma.
-void bubbleSortArray(int* arr, int num) {
+template <class Observer>
+void sortArrayPasses(int* arr, int num, Observer& observer) {
   bool sorted = false;
   for (int i = 1; i < num && !sorted; ++i) {
     sorted = true;
@@ -39,5 +53,14 @@ void bubbleSortArray(int* arr, int num) {
         carried = next;
       }
     }
+    observer.passEnded(i);
   }
+}
+
+}  // namespace
+
+void bubbleSortArray(int* arr, int num) { sortArrayPasses(arr, num, kUnwatched); }
+
+void bubbleSortArray(int* arr, int num, BubbleSortObserver& observer) {
+  sortArrayPasses(arr, num, observer);
 }

@@ -89,6 +89,15 @@ ListNode* buildList(const int* arr, int num) {
   return head;
 }
 
+namespace {
+
+// The timed sort's observer, as the array sort's (bubble_sort_array.cpp
+// says why it is not dunmark's kind).
+struct Unwatched final {
+  void passEnded(const ListNode* /*lowerBound*/, const ListNode* /*upperBound*/) const {}
+};
+constexpr Unwatched kUnwatched{};
+
 // A cocktail-shaker pass pair: the forward pass carries the window's largest
 // key up to the node after its last exchange, the backward pass the smallest
 // down; each bound then moves to its pass's last exchange, since every node
@@ -97,7 +106,8 @@ ListNode* buildList(const int* arr, int num) {
 // A temporary sentinel before the first node lets the first backward pass
 // stop at "the node before the window" like every later one; it never takes
 // part in a comparison.
-void bubbleSortList(ListNode** headRef) {
+template <class Observer>
+void sortListPasses(ListNode** headRef, Observer& observer) {
   ListNode* first = *headRef;
   if (first == nullptr || first->nextNode == nullptr) {
     return;
@@ -122,9 +132,11 @@ void bubbleSortList(ListNode** headRef) {
       }
     }
     if (!swapped) {
+      observer.passEnded(lowerBound, upperBound);
       break;
     }
     upperBound = lastSwap;
+    observer.passEnded(lowerBound, upperBound);
 
     // upperBound now holds the window's largest key, so the walk's first
     // comparison never exchanges and lastSwap stays at least two nodes
@@ -139,14 +151,27 @@ void bubbleSortList(ListNode** headRef) {
         swapped = true;
       }
     }
+    // One report in each branch: a single one after them led GCC to lay
+    // out compareBubbleSorts, where this sort is inlined, differently.
     if (swapped) {
       lowerBound = lastSwap;
+      observer.passEnded(lowerBound, upperBound);
+    } else {
+      observer.passEnded(lowerBound, upperBound);
     }
   }
 
   *headRef = sentinel->nextNode;
   (*headRef)->prevNode = nullptr;
   delete sentinel;
+}
+
+}  // namespace
+
+void bubbleSortList(ListNode** headRef) { sortListPasses(headRef, kUnwatched); }
+
+void bubbleSortList(ListNode** headRef, BubbleSortObserver& observer) {
+  sortListPasses(headRef, observer);
 }
 
 void freeList(ListNode* head) {

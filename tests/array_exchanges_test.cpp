@@ -76,6 +76,7 @@ struct ExchangeRecorder {
       at.push_back(j);
     }
   }
+  void passEnded(int /*pass*/) {}
 };
 
 TEST_P(ArrayExchanges, BranchlessTwinExchangesWhereTheRealSortDoes) {

@@ -163,6 +163,7 @@ struct ComparisonCounter {
   void stepped(At /*at*/, bool /*exchanged*/) {
     ++comparisons;
   }
+  void passEnded(int /*pass*/) {}
   void passEnded(const ListNode* /*lowerBound*/, const ListNode* /*upperBound*/) {}
 };
 

@@ -10,9 +10,12 @@
 // and every sort with its kind, baselines, unit and comparison unit. Beside
 // the shapes, each sort runs at the programs' own sizes on the data they
 // draw: CorvelData, 10^5 values from [1, 10^6], and DunmarkData, 10^7 (and
-// 10^8) values from [1, 10^8]. The array bubble sort also runs built at the
-// unroll factors corvel does not use, against corvel's, and both bubble
-// sorts beside their branch-free twins, which show what their branch costs.
+// 10^8) values from [1, 10^8]. The array bubble sort and its twin run on
+// both random input and corvel's data at every doubling to 2^17 elements
+// and at corvel's size, where their cost per comparison turns on some
+// CPUs. The array bubble sort also runs built at the unroll factors corvel
+// does not use, against corvel's, and both bubble sorts beside their
+// branch-free twins, which show what their branch costs.
 // What those times can be read against, the machine's clock, load latency
 // and misprediction cost, machine_probe measures (bench/machine/).
 //
@@ -49,6 +52,7 @@
 #include "corvel.hpp"
 #include "dunmark.hpp"
 #include "input_shapes.hpp"
+#include "program_data.hpp"
 #include "reported_as_timed.hpp"
 #include "sort_work.hpp"
 
@@ -95,19 +99,12 @@ constexpr RunScale kQuickLook = {
     8,       1 << 14, 10000,
     1000000, "1",     "0.05",
     "false", "false", "quick look: 1 repetition, sizes to an eighth, program data at a tenth"};
-// The cases the comparison across CPUs shows, alone: medians of three, in
-// random order, the full run's minimum of sorting each.
-constexpr RunScale kAcrossCpusRun = {1,     1 << 15, 100000, 10000000,     "3",
+// The cases the comparison across CPUs shows, alone, in random order, the
+// full run's minimum of sorting each; each family sets its repetitions
+// (kCitedRepetitions, kSweepRepetitions).
+constexpr RunScale kAcrossCpusRun = {1,     1 << 15, 100000, 10000000,     "5",
                                      "0.1", "true",  "true", "across CPUs"};
 constexpr int kHugeSize = 100000000;
-
-const InputShape kCorvelData = {
-    "CorvelData", [](int size, std::mt19937& gen) { return uniformValues(size, gen, 1, 1000000); }};
-// At 10^8 values from [1, 10^6] each would repeat a hundred times, a load
-// that Lomuto partitions pay for and dunmark's data does not have.
-const InputShape kDunmarkData = {"DunmarkData", [](int size, std::mt19937& gen) {
-                                   return uniformValues(size, gen, 1, 100000000);
-                                 }};
 
 // The work a sort did on the inputs of one benchmark run, counted outside
 // the timing: totals are reported per sort call, maxima over all calls.
@@ -153,6 +150,10 @@ struct BenchedSort {
   std::vector<std::string> quadraticShapes;
   // Whether it runs only on random input and the programs' data.
   bool randomOnly = false;
+  // Whether it also runs on corvel's data at each size it runs random
+  // input at, and on both at corvel's size among them: where, between the
+  // caches and corvel's size, its time per comparison turns.
+  bool sweepsCorvelData = false;
 };
 
 template <class Sort>
@@ -188,10 +189,14 @@ double timeListSort(ListNode* head, std::vector<int>& values, ListSort sort) {
   return seconds;
 }
 
+// corvel's list sort without an observer: the name alone stands for both
+// overloads, which a template cannot deduce its argument from.
+void (*const corvelListSort)(ListNode** headRef) = bubbleSortList;
+
 // Nodes allocated one after another lie in memory almost like an array, so
 // the walk's next node is usually in the cache line or the one prefetched.
 double timeListBubble(std::vector<int>& values) {
-  return timeListSort(buildList(values.data(), sizeOf(values)), values, bubbleSortList);
+  return timeListSort(buildList(values.data(), sizeOf(values)), values, corvelListSort);
 }
 
 // The same keys in the same list order, but each step goes to a random
@@ -199,7 +204,7 @@ double timeListBubble(std::vector<int>& values) {
 double timeScatteredListBubble(std::vector<int>& values) {
   static std::mt19937 layout(1);
   ListNode* head = scatteredList(values, layout);
-  return head == nullptr ? 0 : timeListSort(head, values, bubbleSortList);
+  return head == nullptr ? 0 : timeListSort(head, values, corvelListSort);
 }
 
 double timeArrayBubbleBranchless(std::vector<int>& values) {
@@ -383,6 +388,15 @@ BenchedSort unrolledBubbleSort(const char* name, double (*timedSort)(std::vector
   return sort;
 }
 
+// An array bubble sort that runs to 2^17 elements on random input and
+// sweeps corvel's data as well: the cost of its comparisons turns with the
+// size on some CPUs.
+BenchedSort sweepingArraySort(BenchedSort sort) {
+  sort.largest = 1 << 17;
+  sort.sweepsCorvelData = true;
+  return sort;
+}
+
 // A bubble sort without a branch on its comparisons, against the real
 // ones: the same exchanges, so the same work.
 BenchedSort branchlessTwin(const char* name, double (*timedSort)(std::vector<int>& values),
@@ -437,13 +451,14 @@ BenchedSort librarySort(const char* name, int largest) {
 // needs no change there.
 const std::vector<BenchedSort>& benchedSorts() {
   static const std::vector<BenchedSort> sorts = {
-    bubbleSort("ArrayBubble", timeArrayBubble<>, countArrayBubble),
+    sweepingArraySort(bubbleSort("ArrayBubble", timeArrayBubble<>, countArrayBubble)),
     bubbleSort("ListBubble", timeListBubble, countListBubble),
     bubbleSort("ScatteredListBubble", timeScatteredListBubble, countListBubble),
     unrolledBubbleSort("ArrayBubbleUnroll1", timeArrayBubble<bubbleSortArrayUnrolled1>),
     unrolledBubbleSort("ArrayBubbleUnroll2", timeArrayBubble<bubbleSortArrayUnrolled2>),
     unrolledBubbleSort("ArrayBubbleUnroll4", timeArrayBubble<bubbleSortArrayUnrolled4>),
-    branchlessTwin("ArrayBubbleBranchless", timeArrayBubbleBranchless, countArrayBubble),
+    sweepingArraySort(
+        branchlessTwin("ArrayBubbleBranchless", timeArrayBubbleBranchless, countArrayBubble)),
     branchlessTwin("ListBubbleBranchless", timeListBubbleBranchless, countListBubble),
     // Equal keys all go left of the pivot, and a descending range's first
     // element is the pivot it picks: both split off one element a level.
@@ -481,7 +496,18 @@ struct AcrossCpus {
   std::vector<std::string> ratioTo;
   int chainLoads;
   int chainOperations;
+  // More random sizes, at fewer repetitions, that show where the cost of
+  // a comparison turns between the cached sizes and the program's.
+  std::vector<int> sweep = {};
 };
+
+// Repetitions of each case that the comparison cites (a sort's data and
+// random sizes): the least that lets a rank test of two sorts' repetitions
+// reach 95% with room; 3 against 3 never can.
+constexpr int kCitedRepetitions = 5;
+// Repetitions of each sweep size: the sweep shows where the cost turns;
+// its spread is not tested.
+constexpr int kSweepRepetitions = 2;
 
 // 1 024 elements: an array of 4 KB and a list of 32 KB, about a 32 KiB L1d;
 // 16 384: a list of 512 KB, inside a 1 MiB L2.
@@ -499,7 +525,8 @@ const std::vector<AcrossCpus>& acrossCpus() {
        kCacheSizes,
        {"ArrayBubbleBranchless"},
        0,
-       0},
+       0,
+       {1 << 11, 1 << 12, 1 << 13, 1 << 15, 1 << 16, 1 << 17}},
       {"ListBubble",
        "corvel",
        &kCorvelData,
@@ -607,8 +634,9 @@ const std::vector<std::string> kBenchedShapes = {"Random",   "Ascending",   "Des
                                                  "AllEqual", "FewDistinct", "OrganPipe"};
 
 // `sort` on `shape` at `sizes`, with a complexity fit where one is given.
-void registerFamily(const BenchedSort& sort, const InputShape& shape, const std::vector<int>& sizes,
-                    std::optional<benchmark::BigO> complexity) {
+benchmark::internal::Benchmark* registerFamily(const BenchedSort& sort, const InputShape& shape,
+                                               const std::vector<int>& sizes,
+                                               std::optional<benchmark::BigO> complexity) {
   auto* benchmark = benchmark::RegisterBenchmark(
       (std::string(sort.name) + "/" + shape.name).c_str(),
       [&sort, &shape](benchmark::State& state) { runSort(state, sort, shape); });
@@ -619,6 +647,22 @@ void registerFamily(const BenchedSort& sort, const InputShape& shape, const std:
   if (complexity) {
     benchmark->Complexity(*complexity);
   }
+  return benchmark;
+}
+
+// smallest, twice that, ... up to largest.
+std::vector<int> doublings(int smallest, int largest) {
+  std::vector<int> sizes;
+  for (int size = smallest; size <= largest; size *= 2) {
+    sizes.push_back(size);
+  }
+  return sizes;
+}
+
+// `sizes` with `size` in its place among them.
+std::vector<int> withSize(std::vector<int> sizes, int size) {
+  sizes.insert(std::upper_bound(sizes.begin(), sizes.end(), size), size);
+  return sizes;
 }
 
 void registerBenchmarks(const RunScale& scale, bool huge) {
@@ -636,13 +680,18 @@ void registerBenchmarks(const RunScale& scale, bool huge) {
       const int sortLargest = sort.largest / scale.sizeDivisor;
       const int largest =
           quadratic && !random ? std::min(sortLargest, scale.quadraticLimit) : sortLargest;
-      std::vector<int> sizes;
-      for (int size = sort.smallest; size <= largest; size *= 2) {
-        sizes.push_back(size);
+      std::vector<int> sizes = doublings(sort.smallest, largest);
+      if (random && sort.sweepsCorvelData) {
+        sizes = withSize(sizes, scale.corvelDataSize);
       }
       registerFamily(sort, shape, sizes, quadratic ? benchmark::oNSquared : sort.usualComplexity);
     }
-    registerFamily(sort, kCorvelData, {scale.corvelDataSize}, std::nullopt);
+    registerFamily(sort, kCorvelData,
+                   sort.sweepsCorvelData
+                       ? withSize(doublings(sort.smallest, sort.largest / scale.sizeDivisor),
+                                  scale.corvelDataSize)
+                       : std::vector<int>{scale.corvelDataSize},
+                   std::nullopt);
     if (sort.largest >= 1 << 23) {
       std::vector<int> sizes = {scale.dunmarkDataSize};
       if (huge) {
@@ -657,10 +706,16 @@ void registerBenchmarks(const RunScale& scale, bool huge) {
 void registerAcrossCpus() {
   for (const AcrossCpus& entry : acrossCpus()) {
     if (const BenchedSort* sort = findSort(entry.sort)) {
+      const InputShape& random = *findShape("Random");
       if (!entry.randomSizes.empty()) {
-        registerFamily(*sort, *findShape("Random"), entry.randomSizes, std::nullopt);
+        registerFamily(*sort, random, entry.randomSizes, std::nullopt)
+            ->Repetitions(kCitedRepetitions);
       }
-      registerFamily(*sort, *entry.data, {entry.dataSize}, std::nullopt);
+      if (!entry.sweep.empty()) {
+        registerFamily(*sort, random, entry.sweep, std::nullopt)->Repetitions(kSweepRepetitions);
+      }
+      registerFamily(*sort, *entry.data, {entry.dataSize}, std::nullopt)
+          ->Repetitions(kCitedRepetitions);
     }
   }
 }
@@ -697,6 +752,10 @@ void describeSortsAndShapes() {
       for (const int size : shown->randomSizes) {
         randomSizes.push_back(std::to_string(size));
       }
+      std::vector<std::string> sweep;
+      for (const int size : shown->sweep) {
+        sweep.push_back(std::to_string(size));
+      }
       std::vector<std::string> ratioTo;
       for (const std::string& other : shown->ratioTo) {
         if (findSort(other) != nullptr) {
@@ -708,7 +767,7 @@ void describeSortsAndShapes() {
                ", \"operations\": " + std::to_string(shown->chainOperations) +
                "}, \"across_cpus\": {\"data\": \"" + shown->data->name + "/" +
                std::to_string(shown->dataSize) + "\", \"random\": " + valueList(randomSizes) +
-               ", \"ratio_to\": " + jsonList(ratioTo) + "}";
+               ", \"sweep\": " + valueList(sweep) + ", \"ratio_to\": " + jsonList(ratioTo) + "}";
     }
     sorts += "}";
   }

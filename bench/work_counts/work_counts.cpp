@@ -80,6 +80,10 @@ std::vector<int> keysOf(const ListNode* head) {
   return keys;
 }
 
+// corvel's list sort without an observer: the name alone stands for both
+// overloads, which a template cannot deduce its argument from.
+void (*const corvelListSort)(ListNode** headRef) = bubbleSortList;
+
 // Counts `sort`, corvel's list sort or its twin, on the list at `head`.
 template <class ListSort>
 void countListSort(const char* name, ListNode* head, double exchanges, ListSort sort) {
@@ -102,10 +106,10 @@ int main() {
       [](std::vector<int>& values) { bubbleSortArray(values.data(), kBubbleSortSize); },
       "exchanges", exchanges);
   countListSort("ListBubble", buildList(bubbleInput.data(), kBubbleSortSize), exchanges,
-                bubbleSortList);
+                corvelListSort);
   std::mt19937 layout(kSeed);
   countListSort("ScatteredListBubble", scatteredList(bubbleInput, layout), exchanges,
-                bubbleSortList);
+                corvelListSort);
   countOnCopy(
       "ArrayBubbleBranchless", bubbleInput,
       [](std::vector<int>& values) { bubbleSortArrayBranchless(values.data(), kBubbleSortSize); },
