@@ -417,6 +417,22 @@ class SortbenchRuns(unittest.TestCase):
         self.assertEqual(cases["Q/Random/8"]["ms"], [2, 1, 4])
         self.assertEqual(cases["Q/Random/8"]["counters"], {"pivot_comparisons": 7.0})
 
+    def test_keeps_every_repetition_and_a_single_one_whole(self):
+        def repetition(case, ms, **counters):
+            return {"run_name": f"{case}/repeats:{3 if 'Random' in case else 1}/manual_time",
+                    "run_type": "iteration", "real_time": ms, "per_element": ms / 1e6,
+                    "iterations": 1, **counters}
+        run = {"context": {"sorts": "[]", "shapes": '["Random"]', "program_data": "[]"},
+               "benchmarks": [repetition("Q/Random/8", ms) for ms in (3, 1, 2)]
+               + [aggregate("Q/Random/8/repeats:3", statistic, ms) for statistic, ms in
+                  (("median", 2), ("min", 1), ("max", 3))]
+               + [repetition("Q/Random/16", 5, comparisons=9.0)]}
+        cases = record.reduced(run)["cases"]
+        self.assertEqual(cases["Q/Random/8"]["runs"], [3, 1, 2])  # in the order run
+        # No aggregates of one repetition: it is the median, fastest and slowest.
+        self.assertEqual((cases["Q/Random/16"]["ms"], cases["Q/Random/16"]["counters"]),
+                         ([5, 5, 5], {"comparisons": 9.0}))
+
 
     def test_keeps_each_machine_case_with_its_counters_over_the_repetitions(self):
         run = {"benchmarks": [

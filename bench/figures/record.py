@@ -145,18 +145,29 @@ def reduced(results, shapes=None):
                                 {"ms": [0, 0, 0], "ns": [0, 0, 0], "runs": []})
         if repetition:
             case["runs"].append(run["real_time"])
+            case.setdefault("single", run)
             continue
-        slot = ("median", "min", "max").index(statistic)
-        case["ms"][slot] = run["real_time"]
-        case["ns"][slot] = run["per_element"] * 1e9
-        if statistic == "median":
-            case["counters"] = {key: value for key, value in run.items()
-                                if key not in ("per_element", "real_time", "cpu_time")
-                                and isinstance(value, (int, float)) and not
-                                key.startswith(("repetition", "iterations", "threads",
-                                                "family_index", "per_family"))}
+        _aggregate(case, ("median", "min", "max").index(statistic), run)
+    for case in cases.values():
+        single = case.pop("single", None)
+        if len(case["runs"]) == 1:  # no aggregates of one repetition: it is all three
+            for slot in range(3):
+                _aggregate(case, slot, single)
     return {"context": {key: context[key] for key in ("sorts", "shapes", "program_data")},
             "cases": cases}
+
+
+def _aggregate(case, slot, run):
+    """Puts `run` into `case` as its median (slot 0), fastest or slowest,
+    and the median's counters as the case's."""
+    case["ms"][slot] = run["real_time"]
+    case["ns"][slot] = run["per_element"] * 1e9
+    if slot == 0:
+        case["counters"] = {key: value for key, value in run.items()
+                            if key not in ("per_element", "real_time", "cpu_time")
+                            and isinstance(value, (int, float)) and not
+                            key.startswith(("repetition", "iterations", "threads",
+                                            "family_index", "per_family"))}
 
 
 # What a machine_probe case reports beside Google Benchmark's own fields.
@@ -288,8 +299,9 @@ def record_steps(build, short):
              lambda: pass_profiles(build, kind)),
             ("clock_after", "the clock, after the timed cases", lambda: read_clock(probe))]
     if short:
-        return first + [("short_run", "sortbench: what the comparison across CPUs shows, "
-                                      "on one core (sortbench --across-cpus)",
+        return first + [("short_run", "sortbench: what the comparison across CPUs shows, five "
+                                      "repetitions of each case cited, on one core (sortbench "
+                                      "--across-cpus)",
                          lambda: short_run(binary))] + last
 
     def slowdown():

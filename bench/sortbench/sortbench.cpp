@@ -11,9 +11,9 @@
 // the shapes, each sort runs at the programs' own sizes on the data they
 // draw: CorvelData, 10^5 values from [1, 10^6], and DunmarkData, 10^7 (and
 // 10^8) values from [1, 10^8]. The array bubble sort and its twin run on
-// both random input and corvel's data at every doubling to 2^17 elements
-// and at corvel's size, where their cost per comparison turns on some
-// CPUs. The array bubble sort also runs built at the unroll factors corvel
+// random input at every doubling to 2^17 elements, where their cost per
+// comparison turns on some CPUs; random input at a size is corvel's data
+// drawn at that size. The array bubble sort also runs built at the unroll factors corvel
 // does not use, against corvel's, and both bubble sorts beside their
 // branch-free twins, which show what their branch costs.
 // What those times can be read against, the machine's clock, load latency
@@ -150,10 +150,6 @@ struct BenchedSort {
   std::vector<std::string> quadraticShapes;
   // Whether it runs only on random input and the programs' data.
   bool randomOnly = false;
-  // Whether it also runs on corvel's data at each size it runs random
-  // input at, and on both at corvel's size among them: where, between the
-  // caches and corvel's size, its time per comparison turns.
-  bool sweepsCorvelData = false;
 };
 
 template <class Sort>
@@ -388,12 +384,12 @@ BenchedSort unrolledBubbleSort(const char* name, double (*timedSort)(std::vector
   return sort;
 }
 
-// An array bubble sort that runs to 2^17 elements on random input and
-// sweeps corvel's data as well: the cost of its comparisons turns with the
-// size on some CPUs.
+// An array bubble sort that runs to 2^17 elements on random input, past
+// corvel's size: the cost of its comparisons turns with the size on some
+// CPUs. Random input at a size is what corvel's data is at that size (the
+// same engine, seed and range), so one sweep shows both.
 BenchedSort sweepingArraySort(BenchedSort sort) {
   sort.largest = 1 << 17;
-  sort.sweepsCorvelData = true;
   return sort;
 }
 
@@ -505,9 +501,10 @@ struct AcrossCpus {
 // random sizes): the least that lets a rank test of two sorts' repetitions
 // reach 95% with room; 3 against 3 never can.
 constexpr int kCitedRepetitions = 5;
-// Repetitions of each sweep size: the sweep shows where the cost turns;
-// its spread is not tested.
-constexpr int kSweepRepetitions = 2;
+// Repetitions of each sweep size: one, since the sweep shows where the cost
+// turns and no test reads its spread, and its largest size alone takes as
+// long as a cited case at corvel's size, within the short record's minutes.
+constexpr int kSweepRepetitions = 1;
 
 // 1 024 elements: an array of 4 KB and a list of 32 KB, about a 32 KiB L1d;
 // 16 384: a list of 512 KB, inside a 1 MiB L2.
@@ -659,12 +656,6 @@ std::vector<int> doublings(int smallest, int largest) {
   return sizes;
 }
 
-// `sizes` with `size` in its place among them.
-std::vector<int> withSize(std::vector<int> sizes, int size) {
-  sizes.insert(std::upper_bound(sizes.begin(), sizes.end(), size), size);
-  return sizes;
-}
-
 void registerBenchmarks(const RunScale& scale, bool huge) {
   for (const BenchedSort& sort : benchedSorts()) {
     for (const std::string& shapeName : kBenchedShapes) {
@@ -680,18 +671,10 @@ void registerBenchmarks(const RunScale& scale, bool huge) {
       const int sortLargest = sort.largest / scale.sizeDivisor;
       const int largest =
           quadratic && !random ? std::min(sortLargest, scale.quadraticLimit) : sortLargest;
-      std::vector<int> sizes = doublings(sort.smallest, largest);
-      if (random && sort.sweepsCorvelData) {
-        sizes = withSize(sizes, scale.corvelDataSize);
-      }
-      registerFamily(sort, shape, sizes, quadratic ? benchmark::oNSquared : sort.usualComplexity);
+      registerFamily(sort, shape, doublings(sort.smallest, largest),
+                     quadratic ? benchmark::oNSquared : sort.usualComplexity);
     }
-    registerFamily(sort, kCorvelData,
-                   sort.sweepsCorvelData
-                       ? withSize(doublings(sort.smallest, sort.largest / scale.sizeDivisor),
-                                  scale.corvelDataSize)
-                       : std::vector<int>{scale.corvelDataSize},
-                   std::nullopt);
+    registerFamily(sort, kCorvelData, {scale.corvelDataSize}, std::nullopt);
     if (sort.largest >= 1 << 23) {
       std::vector<int> sizes = {scale.dunmarkDataSize};
       if (huge) {
