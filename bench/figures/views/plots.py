@@ -137,41 +137,43 @@ def latency_script(fleet, target, interactive=False, scratch=None):
 
 def passes_script(fleet, target, interactive=False, scratch=None):
     """Cycles per comparison in each tenth of the passes, a panel per bubble
-    sort with its twin beside it, a line per machine at the sort's data
-    size and dashed at the smaller size profiled."""
-    sorts = [name for pair in passes.pairs(fleet) for name in pair]
+    sort with its twin beside it on the same scale, a line per machine at
+    the largest size profiled and dashed at smaller ones."""
     shown = [machine for machine in fleet.ordered() if machine.profiles
              and not cycles.why_left_out(machine)]
-    panels = max(1, (len(sorts) + 1) // 2)
+    pairs = passes.pairs(fleet)
     title = ("Cycles per comparison in each tenth of the passes, at the program's size and "
-             "dashed at a smaller one")
-    lines = [_terminal(f"1200,{450 * panels}", interactive), f"set output '{target}'",
-             f'set multiplot layout {panels},2 title "{title}"', "set logscale y", "set grid",
-             "set xlabel 'tenth of the passes'", "set ylabel 'cycles per comparison'",
+             "dashed at a smaller one; each sort beside its branch-free twin, on one scale")
+    lines = [_terminal(f"1200,{450 * max(1, len(pairs))}", interactive), f"set output '{target}'",
+             f'set multiplot layout {max(1, len(pairs))},2 title "{title}"', "set logscale y",
+             "set grid", "set xlabel 'tenth of the passes'", "set ylabel 'cycles per comparison'",
              "set xrange [0.5:10.5]", "set xtics 1", "set key below"]
-    for sort in sorts:
-        plots = []
+    for pair in pairs:
+        lines_of = {sort: [] for sort in pair}
+        values = []
         for i, machine in enumerate(shown):
-            colour = gnuplot.colour(i)
-            for size in sorted({found.size for found in machine.profiles.values()
-                                if found.sort == sort}, reverse=True):
-                found = passes.profile(machine, sort, size)
-                rows = [(t + 1, figure.value,
-                         f"{machine.label}, {sort} at {size}, tenth {t + 1}: {figure.value:.1f} "
-                         f"cycles a comparison ({figure.low:.1f} to {figure.high:.1f}, "
-                         f"{figure.kind})")
-                        for t, figure in enumerate(passes.in_cycles(machine, found)) if figure]
-                title_of = f"{machine.label}, {size}"
-                clauses = _points(pathlib.Path(scratch) / f"{sort}-{machine.name}-{size}.dat",
-                                  rows, colour, title_of, interactive)
-                if size != max(found.size for found in machine.profiles.values()
-                               if found.sort == sort):
-                    clauses[0] = clauses[0].replace("with linespoints pt 7",
-                                                    "with linespoints pt 6 dt 2")
-                plots += clauses
-        lines += [f'set title "{sort}"', "plot " + ", ".join(plots) if plots
-                  else "set multiplot next"]
-    if not sorts:
+            for sort in pair:
+                sizes = sorted({found.size for found in machine.profiles.values()
+                                if found.sort == sort}, reverse=True)
+                for size in sizes:
+                    rows = [(t + 1, figure.value, f"{machine.label}, {sort} at {size}, tenth "
+                             f"{t + 1}: {figure.value:.1f} cycles a comparison ({figure.low:.1f} "
+                             f"to {figure.high:.1f}, {figure.kind})")
+                            for t, figure in enumerate(passes.in_cycles(
+                                machine, passes.profile(machine, sort, size))) if figure]
+                    values += [value for _, value, _ in rows]
+                    clauses = _points(
+                        pathlib.Path(scratch) / f"{sort}-{machine.name}-{size}.dat", rows,
+                        gnuplot.colour(i), f"{machine.label}, {size}", interactive)
+                    if size != sizes[0]:
+                        clauses[0] = clauses[0].replace("with linespoints pt 7",
+                                                        "with linespoints pt 6 dt 2")
+                    lines_of[sort] += clauses
+        scale = [f"set yrange [{min(values) / 1.25}:{max(values) * 1.25}]"] if values else []
+        for sort in pair:
+            lines += [f'set title "{sort}"', *scale, "plot " + ", ".join(lines_of[sort])
+                      if lines_of[sort] else "set multiplot next"]
+    if not pairs:
         lines.append("set multiplot next")
     return lines + ["unset multiplot"]
 

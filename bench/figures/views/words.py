@@ -31,7 +31,8 @@ def difference(fleet, machine, other):
     else:
         sentence = ""
     if found.untested:
-        sentence += (f" Whether {listed(found.untested)} differ from the {name}'s, the records "
+        verb = "differs" if len(found.untested) == 1 else "differ"
+        sentence += (f" Whether {listed(found.untested)} {verb} from the {name}'s, the records "
                      "cannot tell: too few repetitions for a 97.5% interval.")
     return sentence.strip()
 
