@@ -11,6 +11,7 @@ import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
 import record  # noqa: E402
+from fixtures import machine as made  # noqa: E402
 from model.fleet import Fleet  # noqa: E402
 from model.machine import Machine  # noqa: E402
 from results import ROOT  # noqa: E402
@@ -127,7 +128,7 @@ class Paragraphs(unittest.TestCase):
         self.assertEqual(sides.splitlines()[0], "A: A: AMD EPYC (family 25, model 1), short "
                          "record at `abc1234` on 2026-12-12, 5 runs of each program, sortbench "
                          "5 repetitions a case")
-        self.assertIn("| corvel: list bubble sort / array bubble sort | **1.67 (1.65–1.70)** | "
+        self.assertIn("| corvel: ListBubble / ArrayBubble | **1.67 (1.65–1.70)** | "
                       "**1.18 (1.16–1.20)** | **0.71** |", table)
         self.assertIn("| sortbench ArrayBubbleBranchless, CorvelData 100 000, ms "
                       "| 3858 (3819–3897) | 3780 (3742–3818) | **0.98 (0.97–0.99)** |", table)
@@ -152,12 +153,12 @@ class RecordingAgain(unittest.TestCase):
             ["docs/results/amd-epyc-f25-m17.json", "corvel/main.cpp"])
 
     def test_a_long_step_says_how_far_it_has_come(self):
-        def short(**seconds):
-            return {"context": {"record": "short"}, "seconds": seconds}
+        def short(record="short", **seconds):
+            return made({"context": {"record": record}, "seconds": seconds})
         earlier = short(short_run=120)
         # A full record runs the programs twice as often: it is no estimate for a short one.
         others = [short(short_run=90, programs=150), short(programs=250),
-                  {"context": {"record": "full"}, "seconds": {"programs": 900}}]
+                  short("full", programs=900)]
         self.assertEqual(record.how_far("short_run", 30, record.estimate(
             "short_run", "short", earlier, others)),
             "short_run: 30 s of about " "2 min (as in this machine's last record), "

@@ -360,15 +360,24 @@ def foreign_changes(paths, results_file):
 
 def estimate(name, kind, earlier, others):
     """(seconds, whence) a step of a `kind` record (short, full) is expected
-    to take: as long as it took in this machine's last record of that kind,
-    or the median over the other machines' files of that kind; None where
-    none ran it."""
-    def ran(data):
-        return data and data["context"].get("record") == kind and name in data["seconds"]
+    to take: as long as it took in this machine's last record of that kind
+    (`earlier`, a Machine or None), or the median over the other machines'
+    of that kind; None where none ran it."""
+    def ran(machine):
+        return machine and machine.record == kind and name in machine.seconds
     if ran(earlier):
-        return earlier["seconds"][name], "as in this machine's last record"
-    found = [data["seconds"][name] for data in others if ran(data)]
+        return earlier.seconds[name], "as in this machine's last record"
+    found = [machine.seconds[name] for machine in others if ran(machine)]
     return (statistics.median(found), "as on the other machines") if found else None
+
+
+def whole_file(path):
+    """The Machine of the results file at `path`, or None where there is none
+    or it is not whole, as a record cut short leaves its own."""
+    try:
+        return read_machine(path)
+    except BrokenFile:
+        return None
 
 
 def how_far(name, elapsed, expected):
@@ -419,10 +428,13 @@ def measure(build, compiler, short, results=RESULTS):
         sys.exit("figures: the checkout has uncommitted changes other than a record's own "
                  f"outputs ({', '.join(foreign)}): the figures name the commit they were "
                  "measured at, so commit first")
-    earlier = json.loads(path.read_text()) if path.exists() else None
-    others = [json.loads(other.read_text()) for other in sorted(results.glob("*.json"))
-              if other != path]
-    data = starting_data(earlier, context, short)
+    # Its own file as it was written, to resume a record cut short; every
+    # whole file, to say how long a step took before.
+    kept = json.loads(path.read_text()) if path.exists() else None
+    earlier = whole_file(path)
+    others = [machine for other in sorted(results.glob("*.json"))
+              if other != path and (machine := whole_file(other))]
+    data = starting_data(kept, context, short)
     results.mkdir(parents=True, exist_ok=True)
     started = time.monotonic() - sum(data["seconds"].values())
     for name, what, run in record_steps(build, short):

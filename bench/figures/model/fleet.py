@@ -112,8 +112,12 @@ class Fleet:
         """Each Ratio the comparison shows: each program's second sort over its
         first, then each sort over those sortbench names in its `ratio_to`."""
         first = next(iter(self.machines.values()), None)
-        found = [Ratio(p.sorts[1], p.sorts[0], program_ratio(name), program=name)
-                 for name, p in (first.programs.items() if first else [])]
+        found = []
+        for name, p in (first.programs.items() if first else []):
+            # The program's two sorts by sortbench's names, as every table names them.
+            names = self.program_sorts(name)
+            under, over = names if len(names) == 2 else p.sorts
+            found.append(Ratio(over, under, program_ratio(name), program=name))
         for sort in self.shown():
             for other in sort.across_cpus["ratio_to"]:
                 found.append(Ratio(sort.name, other, case_ratio(sort.name, other, sort.data_case),
