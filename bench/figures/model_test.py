@@ -55,6 +55,17 @@ class TheCommittedFiles(unittest.TestCase):
         self.assertEqual(round(cycles.step_cycles(epyc, listed, "CorvelData/100000")
                                / cycles.bound(epyc, listed), 2), 1.99)
 
+    def test_each_profile_at_corvels_size_makes_sortbenchs_counted_comparisons(self):
+        # The same input (sortbench's first at that size), which at corvel's
+        # size sortbench sorts once a repetition: its count is that input's.
+        for path in FILES:
+            machine = load(path)
+            for name, found in machine.profiles.items():
+                if "/CorvelData/" in name:
+                    with self.subTest(f"{path.stem} {name}"):
+                        self.assertEqual(sum(tenth.comparisons for tenth in found.tenths),
+                                         machine.cases[name].counters["comparisons"])
+
     def test_the_docs_show_the_latest_full_record(self):
         fleet = load_results()
         full = [(json.loads(path.read_text())["context"]["date"], path.stem) for path in FILES
