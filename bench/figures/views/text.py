@@ -1,8 +1,6 @@
 """How a figure is written, in every view: numbers, durations, ranges,
 intervals and their kinds, code blocks and tables."""
 
-import statistics
-
 from model.confidence import LEVEL
 
 
@@ -24,10 +22,10 @@ def number(value, digits=None):
     return f"{value:.0f}" if abs(value) >= 100 else f"{value:.3g}"
 
 
-def with_range(values, unit="ms", digits=0):
-    """'7851 ms (7654–8130)': the median and the range."""
-    return (f"{statistics.median(values):.{digits}f} {unit} "
-            f"({min(values):.{digits}f}–{max(values):.{digits}f})")
+def with_range(sample, unit="ms", digits=0):
+    """'7851 ms (7654–8130)': a Sample's median with its fastest and slowest."""
+    return (f"{sample.median:.{digits}f} {unit} "
+            f"({sample.low:.{digits}f}–{sample.high:.{digits}f})")
 
 
 def code(lines):

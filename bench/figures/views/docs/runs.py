@@ -8,13 +8,7 @@ from common.units import megabytes
 from model import confidence
 from model.confidence import Sample
 from views.docs.base import DocsFigures
-from views.text import Table, cache, code, duration, interval, number
-
-
-def with_range(sample, unit="ms", digits=0):
-    """'7851 ms (7654–8130)': the median with the fastest and slowest."""
-    return (f"{sample.median:.{digits}f} {unit} "
-            f"({sample.low:.{digits}f}–{sample.high:.{digits}f})")
+from views.text import Table, cache, code, duration, interval, number, with_range
 
 
 class RunFigures(DocsFigures):

@@ -2,8 +2,7 @@
 look's summary, and the full run's cases, medians and tables."""
 
 from views.docs.base import DocsFigures
-from views.docs.runs import with_range
-from views.text import Table, code, number
+from views.text import Table, code, number, with_range
 
 
 class SortbenchFigures(DocsFigures):
